@@ -1,0 +1,67 @@
+#include "console/program_flow.h"
+
+#include <memory>
+
+#include "editor/edit_loop.h"
+#include "editor/editor_screen.h"
+#include "editor/editor_state.h"
+#include "savedata/save_file.h"
+
+namespace keldoran {
+
+void ShowTitleScreen(Console& console) {
+  SetupScreen(console);
+  WriteAt(console, "-----> KELDORAN <-----", 0, 7, colours::kYellow);
+  WriteAt(console, "CRUSADERS OF THE DARK SAVANT character editor", 0, 9, colours::kLightRed);
+  WriteAt(console, "MOLBEK Presents...", 0, 1, colours::kLightCyan);
+}
+
+std::string PromptForName(Console& console) {
+  WriteAt(console, "Please enter the name of your first character in your party (must be in CAPS)", 1, 20,
+          colours::kLightGrey);
+  WriteAt(console, "----->: ", 5, 21, colours::kLightGrey);
+  std::string typed = ReadText(console, kMaxTextLength);
+  SkipLine(console);
+  return typed;
+}
+
+void ShowClosingScreen(Console& console) {
+  ClearScreen(console);
+  WriteAt(console, "Questions?  Comments?  Suggestions?", 0, 3, colours::kYellow);
+  WriteAt(console, "Please write to...", 8, 5, colours::kLightGreen);
+  WriteAt(console, kContactName, 30, 7, colours::kLightRed);
+  WriteAt(console, "c/o", 30, 8, colours::kLightRed);
+  WriteAt(console, "MOLBEK", 34, 8, colours::kLightCyan);
+  WriteAt(console, kContactStreet, 30, 9, colours::kLightRed);
+  WriteAt(console, kContactTown, 30, 10, colours::kLightRed);
+  WriteAt(console, "Thank You..", 50, 20, colours::kYellow);
+  WaitForEnter(console);
+}
+
+int RunProgram(Console& console, FileOps& files) {
+  ShowTitleScreen(console);
+  std::string typedName = PromptForName(console);
+  SearchResult found = FindCharacter(console, files, typedName);
+  if (!found.nameFound) {
+    WriteAt(console, "Character Not Found!!!", 29, 23, colours::kBlinkingWhite);
+    WaitForEnter(console);
+    return 0;
+  }
+  // The editor's tables are large; they live for the rest of the run.
+  auto state = std::make_unique<EditorState>(console, files);
+  BuildFieldTable(state->fieldTable, state->names);
+  LoadItemNames(files, state->itemNames);
+  ClearScreen(console);
+  LoadRoster(files, found.nameOffset, state->roster, state->currentIndex);
+  ReadCharacter(files, state->roster[0].recordOffset, state->record);
+  DrawEditorScreen(*state);
+  EditLoop(*state);
+  ShowClosingScreen(console);
+  return 0;
+}
+
+void ReportRuntimeError(Console& console, const IoFailure& failure) {
+  WriteUnchecked(console, FormatRuntimeError(failure) + "\r\n");
+}
+
+}  // namespace keldoran

@@ -1,0 +1,28 @@
+// The program's fixed sequence of screens and the order in which the editor's
+// parts are started.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "console/io_check.h"
+#include "savedata/file_ops.h"
+
+namespace keldoran {
+
+// The postal lines of the closing screen: placeholders of our own.
+inline constexpr const char* kContactName = "The KELDORAN Team";
+inline constexpr const char* kContactStreet = "1 Example Lane";
+inline constexpr const char* kContactTown = "Exampletown 00000";
+
+void ShowTitleScreen(Console& console);
+std::string PromptForName(Console& console);
+void ShowClosingScreen(Console& console);
+
+// Title to closing screen; returns the exit status of a normal end.
+int RunProgram(Console& console, FileOps& files);
+
+// The runtime error report at the cursor, with its line end.
+void ReportRuntimeError(Console& console, const IoFailure& failure);
+
+}  // namespace keldoran

@@ -1,0 +1,21 @@
+// Process-wide flags that signal handlers set; everything else only reads and clears them.
+#pragma once
+
+namespace keldoran {
+
+// Installs the handlers: SIGINT sets the interrupt flag, SIGTERM and SIGHUP ask
+// the program to end, SIGWINCH notes a size change.
+void InstallSignalHandlers();
+
+bool InterruptPending();
+void RaiseInterrupt();  // also used when the interrupt key arrives as a byte
+void ClearInterrupt();
+
+// The terminating signal received, or 0.
+int TerminationSignal();
+// Throws ProgramExit for a received SIGTERM or SIGHUP, so the program ends promptly.
+void CheckTermination();
+
+bool TakeResize();
+
+}  // namespace keldoran

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "editor/editor_state.h"
+
+namespace keldoran {
+
+// Lets the user move the highlight over the party list with Up and Down and
+// confirm with Enter; then reads the chosen record and repaints the editor.
+void ChooseCharacter(EditorState& state, int& currentIndex, Roster roster);
+
+}  // namespace keldoran

@@ -1,0 +1,26 @@
+// Everything the editor works on, filled once at start and handed to its routines.
+#pragma once
+
+#include "console/console.h"
+#include "fields/field_table.h"
+#include "fields/name_tables.h"
+#include "savedata/character_record.h"
+#include "savedata/file_ops.h"
+#include "savedata/item_names.h"
+#include "savedata/save_file.h"
+
+namespace keldoran {
+
+struct EditorState {
+  EditorState(Console& console, FileOps& files) : console(console), files(files) {}
+  Console& console;
+  FileOps& files;
+  FieldTable fieldTable;
+  NameTables names;
+  ItemNameTable itemNames;
+  Roster roster;
+  int currentIndex = 1;
+  CharacterRecord record;  // the record buffer
+};
+
+}  // namespace keldoran

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+#include "editor/editor_state.h"
+
+namespace keldoran {
+
+// Steps the bound value by one step ("+", "-") or ten ("++", "--") when the
+// result stays in range; otherwise shows "ERROR!!!". Then keeps hit points,
+// stamina and spell points within their maxima, whatever the outcome.
+void AdjustField(EditorState& state, int fieldNumber, std::string_view op, const ValueBinding& binding);
+
+// The consistency rules of a record on their own.
+void EnforceMaxima(CharacterRecord& record);
+
+}  // namespace keldoran

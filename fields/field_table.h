@@ -1,0 +1,90 @@
+// The 89 fields of the editor: where each stands, its label, its limits and
+// step, the record cell that holds it and how its value is written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "fields/name_tables.h"
+#include "savedata/character_record.h"
+
+namespace keldoran {
+
+constexpr int kFieldCount = 89;
+constexpr std::size_t kMaxLabelLength = 14;
+
+// Field groups, which also decide the label colours.
+constexpr int kFirstSpellField = 24;
+constexpr int kFirstEquipmentField = 36;
+constexpr int kLastEquipmentField = 55;
+constexpr int kFirstSkillField = 56;
+constexpr int kArmorField = 8;
+
+constexpr std::int32_t kExperienceBound = 999999999;  // fills the nine columns of its value
+constexpr std::int32_t kItemNumberBound = 600;        // the last entry of the item list
+
+struct FieldDescriptor {
+  std::int16_t column = 0;
+  std::int16_t row = 0;
+  std::string label;
+  std::int32_t upperBound = 0;
+  std::int16_t step = 0;
+};
+
+// Rows 1..89; row 0 is unused.
+using FieldTable = std::array<FieldDescriptor, kFieldCount + 1>;
+
+enum class ValueKind { Name, Gender, Race, Occupation, Unsigned, Signed, Armor, Age };
+
+// Where a field's value lives in the record and how it is shown.
+struct FieldStorage {
+  ValueKind kind;
+  std::uint16_t offset;
+  std::uint8_t cellWidth;  // bytes: 1, 2 or 4; 0 for the name, which is never bound
+  std::uint8_t textWidth;  // columns of a number, right-aligned
+};
+
+// Fills the field table and the name tables.
+void BuildFieldTable(FieldTable& table, NameTables& names);
+
+FieldStorage StorageOf(int field);
+inline int ValueColumn(const FieldDescriptor& row) { return row.column + static_cast<int>(row.label.size()); }
+
+// The shown age: the stored value times 0.7, a half rounded up.
+int ShownAge(std::uint16_t stored);
+
+// References to a cell of the record buffer; unset when at is null.
+struct ByteRef {
+  std::uint8_t* at = nullptr;
+  explicit operator bool() const { return at != nullptr; }
+  std::uint8_t Get() const { return GetU8(at); }
+  void Set(std::uint8_t v) const { SetU8(at, v); }
+};
+struct WordRef {
+  std::uint8_t* at = nullptr;
+  explicit operator bool() const { return at != nullptr; }
+  std::uint16_t Get() const { return GetU16(at); }
+  void Set(std::uint16_t v) const { SetU16(at, v); }
+};
+struct LongRef {
+  std::uint8_t* at = nullptr;
+  explicit operator bool() const { return at != nullptr; }
+  std::int32_t Get() const { return GetI32(at); }
+  void Set(std::int32_t v) const { SetI32(at, v); }
+};
+
+struct ValueBinding {
+  ByteRef byteRef;
+  WordRef wordRef;
+  LongRef longRef;
+};
+
+// The binding of a field 1..89 to its cell; empty for the name and for numbers outside 1..89.
+ValueBinding BindField(CharacterRecord& record, int field);
+
+// Writes the field's value text at the cursor, as the record holds it now.
+void WriteValueText(Console& console, const NameTables& names, const CharacterRecord& record, int field);
+
+}  // namespace keldoran

@@ -1,0 +1,66 @@
+#include "savedata/item_names.h"
+
+#include <cstdint>
+
+namespace keldoran {
+namespace {
+
+constexpr int kEndOfList = 26;
+constexpr int kCarriageReturn = 13;
+constexpr int kLineFeed = 10;
+constexpr int kEndOfFile = -1;
+
+// Text-file reading with one byte of look-ahead.
+class TextReader {
+ public:
+  explicit TextReader(OpenFile& file) : file_(file) {}
+  int Peek() {
+    if (position_ == length_) {
+      offset_ += static_cast<std::int64_t>(length_);
+      length_ = file_.Read(buffer_, sizeof buffer_, offset_);
+      position_ = 0;
+      if (length_ == 0) return kEndOfFile;
+    }
+    return buffer_[position_];
+  }
+  void Take() { ++position_; }
+  bool AtEndOfList() {
+    int next = Peek();
+    return next == kEndOfFile || next == kEndOfList;
+  }
+
+ private:
+  OpenFile& file_;
+  std::uint8_t buffer_[8192];
+  std::int64_t offset_ = 0;
+  std::size_t length_ = 0;
+  std::size_t position_ = 0;
+};
+
+}  // namespace
+
+void LoadItemNames(FileOps& files, ItemNameTable& table) {
+  OpenFile file(files, kItemListName, false);
+  TextReader reader(file);
+  for (std::string& name : table) name.clear();
+  // Lines after item 600 have no entry; they are not read.
+  for (std::size_t n = 0; n < table.size() && !reader.AtEndOfList(); ++n) {
+    std::string& name = table[n];
+    for (int c = reader.Peek(); name.size() < kItemNameLength && c != kCarriageReturn && c != kEndOfList &&
+                                c != kEndOfFile;
+         c = reader.Peek()) {
+      name.push_back(static_cast<char>(c));
+      reader.Take();
+    }
+    for (int c = reader.Peek(); c != kEndOfList && c != kEndOfFile; c = reader.Peek()) {
+      reader.Take();
+      if (c == kCarriageReturn) {
+        if (reader.Peek() == kLineFeed) reader.Take();
+        break;
+      }
+    }
+  }
+  file.Close();
+}
+
+}  // namespace keldoran

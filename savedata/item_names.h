@@ -1,0 +1,21 @@
+// The names of the game's items, read once from "equiplis.dat".
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "savedata/file_ops.h"
+
+namespace keldoran {
+
+inline constexpr const char* kItemListName = "equiplis.dat";
+constexpr int kItemCount = 601;  // items 0..600
+constexpr std::size_t kItemNameLength = 22;
+
+using ItemNameTable = std::array<std::string, kItemCount>;
+
+// Line n + 1 names item n. A carriage return ends a line (with a line feed
+// right after it), byte 26 ends the list, and only 22 characters of a line count.
+void LoadItemNames(FileOps& files, ItemNameTable& table);
+
+}  // namespace keldoran

@@ -1,0 +1,51 @@
+// Every access to the game's save file. Each operation opens the file, does
+// its work and closes it again; the file is never open in between.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "savedata/character_record.h"
+#include "savedata/file_ops.h"
+
+namespace keldoran {
+
+inline constexpr const char* kSaveFileName = "savegame.dbs";
+constexpr int kRosterSize = 7;
+constexpr int kSaveWaitMs = 3000;
+
+struct RosterEntry {
+  std::string name;               // letters and digits of the record's first seven bytes
+  std::int64_t recordOffset = 0;  // meaningless while name is empty and no block was read
+};
+
+// Entries 1..7 at indexes 0..6.
+using Roster = std::array<RosterEntry, kRosterSize>;
+
+struct SearchResult {
+  bool nameFound = false;
+  std::int64_t nameOffset = 0;
+};
+
+// Searches the save file once, front to back, for the typed name; shows
+// "PLEASE WAIT" meanwhile and leaves it on the screen.
+SearchResult FindCharacter(Console& console, FileOps& files, std::string_view typedName);
+
+// The search on its own, over an open file: the offset of the first match that
+// the one-pass scan finds, or -1. A failed attempt passes over every byte it read.
+std::int64_t SearchName(OpenFile& file, std::string_view name);
+
+// Fills the roster from the blocks of 584 bytes that follow the name; sets currentIndex to 1.
+void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& currentIndex);
+
+// Reads up to 584 bytes at the offset; bytes past the end of the file keep what the buffer held.
+void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record);
+
+// Shows "SAVING", waits, writes the record at the offset and blanks the message.
+// Only bytes inside the file are written, so the file never grows.
+void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const CharacterRecord& record);
+
+}  // namespace keldoran

@@ -1,0 +1,75 @@
+#include "tests/support/faulty_files.h"
+
+namespace keldoran::testing {
+
+void FaultyFiles::FailOn(Op op, int nth, int error) {
+  failOp_ = op;
+  failAt_ = nth;
+  failError_ = error;
+}
+
+void FaultyFiles::ShortWrite(int nth, std::size_t bytes) {
+  shortAt_ = nth;
+  shortBytes_ = bytes;
+}
+
+bool FaultyFiles::Fails(Op op, int* error) {
+  int n = ++calls_[op];
+  if (failAt_ != 0 && op == failOp_ && n == failAt_) {
+    *error = failError_;
+    return true;
+  }
+  return false;
+}
+
+int FaultyFiles::Calls(Op op) const {
+  auto it = calls_.find(op);
+  return it == calls_.end() ? 0 : it->second;
+}
+
+int FaultyFiles::Open(const char* path, bool forWriting, int* fd) {
+  int error;
+  if (Fails(Op::Open, &error)) return error;
+  int result = real_.Open(path, forWriting, fd);
+  if (result == 0) ++openFiles_;
+  return result;
+}
+
+int FaultyFiles::Size(int fd, std::int64_t* size) {
+  int error;
+  return Fails(Op::Size, &error) ? error : real_.Size(fd, size);
+}
+
+int FaultyFiles::Read(int fd, void* buffer, std::size_t count, std::int64_t offset, std::size_t* got) {
+  int error;
+  return Fails(Op::Read, &error) ? error : real_.Read(fd, buffer, count, offset, got);
+}
+
+int FaultyFiles::Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) {
+  int error;
+  if (Fails(Op::Write, &error)) return error;
+  if (shortAt_ != 0 && calls_[Op::Write] >= shortAt_ && !shortDone_) {
+    shortDone_ = true;
+    std::size_t n = count < shortBytes_ ? count : shortBytes_;
+    return real_.Write(fd, buffer, n, offset, put);
+  }
+  if (shortDone_ && calls_[Op::Write] == shortAt_ + 1) {
+    *put = 0;  // the device is full now
+    return 0;
+  }
+  return real_.Write(fd, buffer, count, offset, put);
+}
+
+int FaultyFiles::Sync(int fd) {
+  int error;
+  return Fails(Op::Sync, &error) ? error : real_.Sync(fd);
+}
+
+int FaultyFiles::Close(int fd) {
+  int error;
+  --openFiles_;
+  int real = real_.Close(fd);
+  return Fails(Op::Close, &error) ? error : real;
+}
+
+}  // namespace keldoran::testing

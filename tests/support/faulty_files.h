@@ -1,0 +1,42 @@
+// The real file operations, with one chosen call made to fail.
+#pragma once
+
+#include <map>
+
+#include "savedata/file_ops.h"
+
+namespace keldoran::testing {
+
+enum class Op { Open, Size, Read, Write, Sync, Close };
+
+class FaultyFiles final : public FileOps {
+ public:
+  // The nth call (from 1) of op fails with the error.
+  void FailOn(Op op, int nth, int error);
+  // The nth write stores only `bytes` bytes (and later ones none).
+  void ShortWrite(int nth, std::size_t bytes);
+
+  int Open(const char* path, bool forWriting, int* fd) override;
+  int Size(int fd, std::int64_t* size) override;
+  int Read(int fd, void* buffer, std::size_t count, std::int64_t offset, std::size_t* got) override;
+  int Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) override;
+  int Sync(int fd) override;
+  int Close(int fd) override;
+
+  int Calls(Op op) const;
+  int openFiles() const { return openFiles_; }
+
+ private:
+  bool Fails(Op op, int* error);
+  SystemFileOps real_;
+  std::map<Op, int> calls_;
+  Op failOp_ = Op::Open;
+  int failAt_ = 0;
+  int failError_ = 0;
+  int shortAt_ = 0;
+  std::size_t shortBytes_ = 0;
+  bool shortDone_ = false;
+  int openFiles_ = 0;
+};
+
+}  // namespace keldoran::testing

@@ -1,0 +1,75 @@
+#include "tests/support/scripted_device.h"
+
+#include <csignal>
+
+#include "console/signals.h"
+
+namespace keldoran::testing {
+
+ScriptedDevice& ScriptedDevice::Type(std::string_view characters) {
+  for (char c : characters) script_.push_back({Kind::Key, DosKey{static_cast<std::uint8_t>(c), 0}});
+  return *this;
+}
+
+ScriptedDevice& ScriptedDevice::Press(std::uint8_t scan) {
+  script_.push_back({Kind::Key, DosKey{0, scan}});
+  return *this;
+}
+
+ScriptedDevice& ScriptedDevice::Code(std::uint8_t code) {
+  script_.push_back({Kind::Key, DosKey{code, 0}});
+  return *this;
+}
+
+ScriptedDevice& ScriptedDevice::Interrupt() {
+  script_.push_back({Kind::Interrupt, {}});
+  return *this;
+}
+
+ScriptedDevice& ScriptedDevice::Terminate() {
+  script_.push_back({Kind::Terminate, {}});
+  return *this;
+}
+
+int ScriptedDevice::Present(const Screen&) {
+  ++presents;
+  return presentError;
+}
+
+std::optional<DosKey> ScriptedDevice::ReadKey(const Screen&) {
+  if (script_.empty()) throw ScriptExhausted{};
+  Step step = script_.front();
+  script_.pop_front();
+  switch (step.kind) {
+    case Kind::Interrupt:
+      RaiseInterrupt();
+      return std::nullopt;
+    case Kind::Terminate:
+      std::raise(SIGTERM);
+      return std::nullopt;
+    case Kind::Key:
+      break;
+  }
+  return step.key;
+}
+
+void ScriptedDevice::DiscardTypeAhead() {
+  ++discards;
+  script_.clear();
+}
+
+std::string RowText(const Screen& screen, int row, int fromColumn, int toColumn) {
+  std::string text;
+  for (int column = fromColumn; column <= toColumn; ++column) {
+    text.push_back(static_cast<char>(screen.At(column, row).character));
+  }
+  return text;
+}
+
+std::string ScreenDump(const Screen& screen) {
+  std::string dump;
+  for (int row = 1; row <= kScreenRows; ++row) dump += RowText(screen, row) + "|\n";
+  return dump;
+}
+
+}  // namespace keldoran::testing

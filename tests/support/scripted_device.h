@@ -1,0 +1,52 @@
+// A console device for tests: keys come from a script, the screen is read
+// from the model, and nothing waits.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+
+namespace keldoran::testing {
+
+// Thrown when the code under test asks for a key the script does not have.
+struct ScriptExhausted {};
+
+class ScriptedDevice final : public ConsoleDevice {
+ public:
+  ScriptedDevice& Type(std::string_view characters);
+  ScriptedDevice& Press(std::uint8_t scan);  // an extended key
+  ScriptedDevice& Code(std::uint8_t code);   // an ordinary key by its code
+  ScriptedDevice& Interrupt();               // the interrupt key
+  ScriptedDevice& Terminate();               // SIGTERM arrives
+
+  int Present(const Screen& screen) override;
+  void Beep() override { ++beeps; }
+  std::optional<DosKey> ReadKey(const Screen& screen) override;
+  void DiscardTypeAhead() override;
+  void Delay(int milliseconds) override { delays.push_back(milliseconds); }
+
+  int presents = 0;
+  int beeps = 0;
+  int discards = 0;
+  int presentError = 0;
+  std::vector<int> delays;
+  std::size_t keysLeft() const { return script_.size(); }
+
+ private:
+  enum class Kind { Key, Interrupt, Terminate };
+  struct Step {
+    Kind kind;
+    DosKey key;
+  };
+  std::deque<Step> script_;
+};
+
+// The characters of a row between two columns, both included.
+std::string RowText(const Screen& screen, int row, int fromColumn = 1, int toColumn = kScreenColumns);
+// The whole screen as 25 lines of text, for failure messages.
+std::string ScreenDump(const Screen& screen);
+
+}  // namespace keldoran::testing
