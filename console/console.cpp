@@ -43,7 +43,7 @@ void PutText(Console& console, std::string_view text) {
 // Shows what was written and tests the result; every console write ends here.
 void Flush(Console& console) {
   CheckTermination();
-  CheckIo(console.device.Present(console.screen));
+  CheckIo(console.device.Present(console.screen, false));
   CheckInterrupt(console);
 }
 
@@ -71,7 +71,7 @@ void CheckInterrupt(Console& console) {
 
 void WriteUnchecked(Console& console, std::string_view text) {
   PutText(console, text);
-  console.device.Present(console.screen);
+  console.device.Present(console.screen, true);
 }
 
 void SetupScreen(Console& console) {
@@ -207,8 +207,10 @@ void WriteAt(Console& console, std::string_view text, int column, int row, int c
   WriteText(console, copy);
 }
 
+void UpdateScreen(Console& console) { CheckIo(console.device.Present(console.screen, true)); }
+
 void Delay(Console& console, int milliseconds) {
-  CheckIo(console.device.Present(console.screen));
+  UpdateScreen(console);
   console.device.Delay(milliseconds);
   CheckTermination();
 }

@@ -59,8 +59,11 @@ constexpr int kBlinkingWhite = 143;
 class ConsoleDevice {
  public:
   virtual ~ConsoleDevice() = default;
-  // Brings the display up to date with the model. Returns 0 or an errno value.
-  virtual int Present(const Screen& screen) = 0;
+  // The model has changed. With now, the display is brought up to date before
+  // returning; otherwise it may be left until the program next waits (for a
+  // key, a delay, or a long operation), so that a burst of writes reaches the
+  // terminal as one update. Returns 0 or an errno value.
+  virtual int Present(const Screen& screen, bool now) = 0;
   virtual void Beep() = 0;
   // Waits for one key press. Returns nothing when a signal woke the wait, so
   // that the caller can look at the interrupt and termination flags.
@@ -101,6 +104,9 @@ std::uint8_t ReadKeyCode(Console& console);
 std::string ReadText(Console& console, std::size_t n);
 void SkipLine(Console& console);
 void WaitForEnter(Console& console);
+
+// Brings the display up to date now, before work that may take a while.
+void UpdateScreen(Console& console);
 
 // A timed wait that still notices a request to end the program.
 void Delay(Console& console, int milliseconds);

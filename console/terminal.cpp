@@ -63,10 +63,22 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
     return nullptr;
   }
   // The last screen must stay visible after the end, so the alternate screen
-  // that the terminal description may switch to is left at once and never used again.
-  if (exit_ca_mode != nullptr) putp(exit_ca_mode);
-  enter_ca_mode = nullptr;
-  exit_ca_mode = nullptr;
+  // that curses may have switched to on start is left at once, and its
+  // strings are emptied so that the end does not switch either.
+  wrefresh(stdscr);
+  char* leave = tigetstr(const_cast<char*>("rmcup"));
+  if (leave != nullptr && leave != reinterpret_cast<char*>(-1) && leave[0] != '\0') {
+    std::fflush(stdout);
+    for (std::size_t put = 0, length = std::strlen(leave); put < length;) {
+      ssize_t n = write(STDOUT_FILENO, leave + put, length - put);
+      if (n <= 0) break;
+      put += static_cast<std::size_t>(n);
+    }
+    leave[0] = '\0';
+  }
+  char* enter = tigetstr(const_cast<char*>("smcup"));
+  if (enter != nullptr && enter != reinterpret_cast<char*>(-1)) enter[0] = '\0';
+  clearok(curscr, TRUE);  // the main screen still shows what was there before
 
   bool bright = false;
   if (has_colors()) {
@@ -140,9 +152,14 @@ void TerminalDevice::DrawCell(int column, int row, const Cell& cell) {
   mvwadd_wchnstr(stdscr, row - 1, column - 1, &drawn, 1);
 }
 
-int TerminalDevice::Present(const Screen& screen) {
+int TerminalDevice::Present(const Screen& screen, bool now) {
+  if (now) Update(screen);
+  return 0;
+}
+
+void TerminalDevice::Update(const Screen& screen) {
   if (TakeResize()) HandleResize(screen);
-  if (tooSmall_) return 0;
+  if (tooSmall_) return;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(column, row);
@@ -154,7 +171,6 @@ int TerminalDevice::Present(const Screen& screen) {
   presentedValid_ = true;
   wmove(stdscr, screen.cursorRow - 1, screen.cursorColumn - 1);
   wrefresh(stdscr);  // curses sends only what changed since the last refresh
-  return 0;
 }
 
 void TerminalDevice::HandleResize(const Screen& screen) {
@@ -169,14 +185,14 @@ void TerminalDevice::HandleResize(const Screen& screen) {
     mvwaddnstr(stdscr, 0, 0, kTooSmall, size.ws_col > 0 ? size.ws_col : 1);
     wrefresh(stdscr);
   } else {
-    Present(screen);
+    Update(screen);
   }
 }
 
 void TerminalDevice::Beep() { beep(); }
 
 std::optional<DosKey> TerminalDevice::ReadKey(const Screen& screen) {
-  Present(screen);
+  Update(screen);
   for (;;) {
     if (!queue_.empty() && !tooSmall_) {
       DosKey key = queue_.front();
@@ -236,7 +252,7 @@ void TerminalDevice::Delay(int milliseconds) {
 void TerminalDevice::Restore(const Screen& screen) {
   if (restored_) return;
   restored_ = true;
-  if (!tooSmall_) Present(screen);
+  if (!tooSmall_) Update(screen);
   endwin();
   // curses leaves the cursor in the bottom-left corner; put it back where the
   // last screen had it, so that what follows appears there.

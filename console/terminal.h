@@ -18,7 +18,7 @@ class TerminalDevice final : public ConsoleDevice {
   static std::unique_ptr<TerminalDevice> Open(std::string* why);
   ~TerminalDevice() override;
 
-  int Present(const Screen& screen) override;
+  int Present(const Screen& screen, bool now) override;
   void Beep() override;
   std::optional<DosKey> ReadKey(const Screen& screen) override;
   void DiscardTypeAhead() override;
@@ -33,6 +33,7 @@ class TerminalDevice final : public ConsoleDevice {
   void LoadTerminfoKeys();
   void HandleResize(const Screen& screen);
   void DrawCell(int column, int row, const Cell& cell);
+  void Update(const Screen& screen);
 
   bool utf8_;
   bool brightColours_;  // 16 real colours; otherwise bold gives the bright half

@@ -79,6 +79,7 @@ std::int64_t SearchName(OpenFile& file, std::string_view name) {
 
 SearchResult FindCharacter(Console& console, FileOps& files, std::string_view typedName) {
   WriteAt(console, "PLEASE WAIT", 0, 23, colours::kBlinkingWhite);
+  UpdateScreen(console);  // it covers the search, which may take a while
   OpenFile file(files, kSaveFileName, true);
   std::int64_t offset = SearchName(file, typedName);
   file.Close();

@@ -7,36 +7,47 @@
 namespace keldoran::testing {
 
 ScriptedDevice& ScriptedDevice::Type(std::string_view characters) {
-  for (char c : characters) script_.push_back({Kind::Key, DosKey{static_cast<std::uint8_t>(c), 0}});
+  for (char c : characters) script_.push_back({Kind::Key, DosKey{static_cast<std::uint8_t>(c), 0}, {}});
   return *this;
 }
 
 ScriptedDevice& ScriptedDevice::Press(std::uint8_t scan) {
-  script_.push_back({Kind::Key, DosKey{0, scan}});
+  script_.push_back({Kind::Key, DosKey{0, scan}, {}});
   return *this;
 }
 
 ScriptedDevice& ScriptedDevice::Code(std::uint8_t code) {
-  script_.push_back({Kind::Key, DosKey{code, 0}});
+  script_.push_back({Kind::Key, DosKey{code, 0}, {}});
   return *this;
 }
 
 ScriptedDevice& ScriptedDevice::Interrupt() {
-  script_.push_back({Kind::Interrupt, {}});
+  script_.push_back({Kind::Interrupt, {}, {}});
   return *this;
 }
 
 ScriptedDevice& ScriptedDevice::Terminate() {
-  script_.push_back({Kind::Terminate, {}});
+  script_.push_back({Kind::Terminate, {}, {}});
   return *this;
 }
 
-int ScriptedDevice::Present(const Screen&) {
+ScriptedDevice& ScriptedDevice::Then(std::function<void()> check) {
+  script_.push_back({Kind::Check, {}, std::move(check)});
+  return *this;
+}
+
+int ScriptedDevice::Present(const Screen&, bool now) {
   ++presents;
+  if (now) ++updates;
   return presentError;
 }
 
 std::optional<DosKey> ScriptedDevice::ReadKey(const Screen&) {
+  while (!script_.empty() && script_.front().kind == Kind::Check) {
+    Step check = script_.front();
+    script_.pop_front();
+    check.check();
+  }
   if (script_.empty()) throw ScriptExhausted{};
   Step step = script_.front();
   script_.pop_front();
@@ -48,6 +59,7 @@ std::optional<DosKey> ScriptedDevice::ReadKey(const Screen&) {
       std::raise(SIGTERM);
       return std::nullopt;
     case Kind::Key:
+    case Kind::Check:
       break;
   }
   return step.key;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,14 +22,17 @@ class ScriptedDevice final : public ConsoleDevice {
   ScriptedDevice& Code(std::uint8_t code);   // an ordinary key by its code
   ScriptedDevice& Interrupt();               // the interrupt key
   ScriptedDevice& Terminate();               // SIGTERM arrives
+  // Runs a check when the program next waits for a key, then goes on with the script.
+  ScriptedDevice& Then(std::function<void()> check);
 
-  int Present(const Screen& screen) override;
+  int Present(const Screen& screen, bool now) override;
   void Beep() override { ++beeps; }
   std::optional<DosKey> ReadKey(const Screen& screen) override;
   void DiscardTypeAhead() override;
   void Delay(int milliseconds) override { delays.push_back(milliseconds); }
 
   int presents = 0;
+  int updates = 0;  // presents that asked for the screen now
   int beeps = 0;
   int discards = 0;
   int presentError = 0;
@@ -36,10 +40,11 @@ class ScriptedDevice final : public ConsoleDevice {
   std::size_t keysLeft() const { return script_.size(); }
 
  private:
-  enum class Kind { Key, Interrupt, Terminate };
+  enum class Kind { Key, Interrupt, Terminate, Check };
   struct Step {
     Kind kind;
     DosKey key;
+    std::function<void()> check;
   };
   std::deque<Step> script_;
 };

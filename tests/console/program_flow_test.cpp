@@ -1,0 +1,127 @@
+#include "console/program_flow.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "console/signals.h"
+#include "tests/support/faulty_files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_device.h"
+#include "tools/sample.h"
+
+namespace keldoran {
+namespace {
+
+using testing::RowText;
+
+class ProgramFlowTest : public ::testing::Test {
+ protected:
+  void WriteSample() { ASSERT_TRUE(sample::WriteSample(folder.path(), sample::Options{})); }
+  int Run() { return RunProgram(console, files); }
+  const Screen& screen() const { return console.screen; }
+
+  testing::ScratchFolder folder;
+  testing::ScriptedDevice device;
+  Console console{device};
+  testing::FaultyFiles files;
+};
+
+TEST_F(ProgramFlowTest, TitleAndPromptStandWhereTheyBelong) {
+  device.Type("AB");
+  EXPECT_THROW(Run(), testing::ScriptExhausted);
+  EXPECT_EQ(RowText(screen(), 1, 31, 48), "MOLBEK Presents...");
+  EXPECT_EQ(screen().At(31, 1).attribute, 11);
+  EXPECT_EQ(RowText(screen(), 7, 29, 50), "-----> KELDORAN <-----");
+  EXPECT_EQ(screen().At(29, 7).attribute, 14);
+  EXPECT_EQ(RowText(screen(), 9, 18, 62), "CRUSADERS OF THE DARK SAVANT character editor");
+  EXPECT_EQ(screen().At(62, 9).attribute, 12);
+  EXPECT_EQ(RowText(screen(), 20, 1, 78),
+            "Please enter the name of your first character in your party (must be in CAPS) ");
+  EXPECT_EQ(RowText(screen(), 21, 1, 15), "    ----->: AB ");
+  EXPECT_EQ(screen().At(13, 21).attribute, 7);
+  EXPECT_EQ(screen().cursorColumn, 15);
+  EXPECT_EQ(files.Calls(testing::Op::Open), 0);  // nothing opened before Enter
+}
+
+TEST_F(ProgramFlowTest, NotFoundHidesPleaseWaitAndEndsAfterEnter) {
+  WriteSample();
+  device.Type("tavish").Code(keys::kEnter).Type("xy").Code(keys::kEnter);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(RowText(screen(), 23, 29, 50), "Character Not Found!!!");
+  EXPECT_EQ(RowText(screen(), 23, 51, 52), "xy");  // the wait for Enter echoes there
+  EXPECT_EQ(RowText(screen(), 23, 1, 28), std::string(28, ' '));
+  EXPECT_EQ(screen().At(29, 23).attribute, 0x8F);
+  EXPECT_EQ(screen().At(51, 23).attribute, 0x8F);
+  EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST_F(ProgramFlowTest, AMissingSaveFileFailsWithCode2WhilePleaseWaitShows) {
+  device.Type("TAVISH").Code(keys::kEnter);
+  try {
+    Run();
+    FAIL();
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code, 2);
+  }
+  EXPECT_EQ(RowText(screen(), 23, 35, 45), "PLEASE WAIT");
+  EXPECT_EQ(screen().At(35, 23).attribute, 0x8F);
+  EXPECT_EQ(device.updates, 1);  // shown before the search starts, not left for later
+}
+
+TEST_F(ProgramFlowTest, FoundPathRunsTheEditorAndShowsTheClosingScreen) {
+  WriteSample();
+  std::vector<std::uint8_t> before = folder.Read("savegame.dbs");
+  device.Type("TAVISH").Code(keys::kEnter).Press(keys::kEnd).Type("bye").Code(keys::kEnter);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(RowText(screen(), 3, 23, 57), "Questions?  Comments?  Suggestions?");
+  EXPECT_EQ(RowText(screen(), 5, 8, 25), "Please write to...");
+  EXPECT_EQ(screen().At(8, 5).attribute, 10);
+  EXPECT_EQ(RowText(screen(), 8, 30, 39), "c/o MOLBEK");
+  EXPECT_EQ(screen().At(30, 8).attribute, 12);
+  EXPECT_EQ(screen().At(34, 8).attribute, 11);
+  EXPECT_EQ(RowText(screen(), 7, 30, 29 + static_cast<int>(std::string(kContactName).size())), kContactName);
+  EXPECT_EQ(RowText(screen(), 20, 50, 63), "Thank You..bye");
+  EXPECT_EQ(screen().At(61, 20).attribute, 14);
+  EXPECT_EQ(screen().cursorColumn, 1);
+  EXPECT_EQ(screen().cursorRow, 21);
+  EXPECT_EQ(folder.Read("savegame.dbs"), before);
+  EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST_F(ProgramFlowTest, AMissingItemListFailsWithCode2AfterTheName) {
+  WriteSample();
+  std::remove("equiplis.dat");
+  device.Type("TAVISH").Code(keys::kEnter);
+  try {
+    Run();
+    FAIL();
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code, 2);
+  }
+  EXPECT_EQ(RowText(screen(), 23, 35, 45), "PLEASE WAIT");
+}
+
+TEST_F(ProgramFlowTest, SaveFileThatIsADirectoryGivesCode5) {
+  ASSERT_EQ(mkdir("savegame.dbs", 0755), 0);
+  device.Type("TAVISH").Code(keys::kEnter);
+  try {
+    Run();
+    FAIL();
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code, 5);
+  }
+}
+
+TEST_F(ProgramFlowTest, TheReportIsWrittenAtTheCursorWithALineEnd) {
+  MoveCursor(console, 46, 23);
+  SetColour(console, 0x8F);
+  ReportRuntimeError(console, IoFailure{2, 0x12340056u});
+  EXPECT_EQ(RowText(screen(), 23, 46, 80), "Runtime error 002 at 1234:0056.    ");
+  EXPECT_EQ(screen().cursorColumn, 1);
+  EXPECT_EQ(screen().cursorRow, 24);
+}
+
+}  // namespace
+}  // namespace keldoran

@@ -1,0 +1,266 @@
+// Whole editing sessions through the real binary in a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+
+#include "savedata/character_record.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/sample.h"
+
+namespace keldoran::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Member 1 with every shown value set here, so that the screen can be written down by hand.
+void SetKnownValues(std::uint8_t* at) {
+  using namespace record;
+  CharacterRecord r;
+  std::copy_n(at, kRecordSize, r.bytes.begin());
+  const char name[7] = {'T', 'A', 'V', 'I', 'S', 'H', 0};
+  std::copy_n(name, 7, r.bytes.begin());
+  r.bytes[kGender] = 1;
+  r.bytes[kRace] = 2;
+  r.bytes[kOccupation] = 8;
+  SetU16(r, kLevel, 7);
+  SetI32(r, kExperience, 91632);
+  SetI32(r, kGold, 45630);
+  r.bytes[kArmor] = 1;
+  SetU16(r, kAge, 57);
+  SetU16(r, kLife, 6);
+  SetU16(r, kHitPoints, 80);
+  SetU16(r, kHitPointsMax, 132);
+  SetU16(r, kStamina, 34);
+  SetU16(r, kStaminaMax, 39);
+  SetI32(r, kMks, 4170);
+  const std::uint8_t attributes[8] = {16, 12, 11, 17, 8, 14, 13, 15};
+  std::copy_n(attributes, 8, r.bytes.begin() + kAttributes);
+  SetU16(r, SpellCurrent(0), 3);
+  SetU16(r, SpellMaximum(0), 10);
+  for (std::size_t slot = 1; slot <= 20; ++slot) SetU16(r, ItemNumber(slot), slot == 1 ? 489 : 0);
+  for (std::size_t i = 0; i < kSkillCount; ++i) r.bytes[kSkills + i] = 0;
+  r.bytes[kSkills + 1] = 40;   // SWORD
+  r.bytes[kSkills + 33] = 99;  // KIRIJITSU
+  std::copy(r.bytes.begin(), r.bytes.end(), at);
+}
+
+class EditorE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sample::Options options;
+    options.leadingBytes = 1000;
+    image = sample::MakeSaveFile(options);
+    SetKnownValues(image.bytes.data() + image.nameOffset);
+    folder.Write("savegame.dbs", image.bytes);
+    folder.Write("equiplis.dat", sample::MakeItemList());
+  }
+  PtyOptions Options(const std::string& term = "xterm-256color") const {
+    PtyOptions options;
+    options.folder = folder.path();
+    options.term = term;
+    return options;
+  }
+  static void OpenEditor(PtyTerminal& t) {
+    ASSERT_TRUE(t.WaitForText(21, 5, "----->: "));
+    t.Send("TAVISH\r");
+    ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT   [INS] SAVE   [TAB] CHOOSE CHARACTER   [END] EXIT"));
+    ASSERT_TRUE(t.WaitFor([&] { return t.Colour(13, 1) == 12; }));  // field 1 selected
+    t.Settle(100);
+  }
+  // Sends keys and waits until the screen has taken them in.
+  static void Keys(PtyTerminal& t, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) t.Send(key);
+    t.Settle(150);
+  }
+  std::int64_t Offset(int member) const { return image.nameOffset + 584 * (member - 1); }
+
+  ScratchFolder folder{false};
+  sample::SaveImage image;
+};
+
+TEST_F(EditorE2eTest, AWholeSession) {
+  PtyTerminal t(Options());
+  OpenEditor(t);
+
+  // The first member's screen, cell by cell in rows 1 to 7, with colours:
+  // labels light cyan, values light grey, the selected name light red.
+  struct Span {
+    int row, column;
+    const char* text;
+    int colour;
+  };
+  const Span spans[] = {
+      {1, 1, "Name:       ", 11}, {1, 13, "TAVISH ", 12}, {1, 23, "Level:  ", 11},
+      {1, 31, "        7", 7},    {1, 58, "SKILLS", 6},   {2, 1, "Gender:     ", 11}, {2, 13, "FEMALE", 7},
+      {2, 23, "Exp:    ", 11},    {2, 31, "    91632", 7}, {3, 1, "Race:       ", 11}, {3, 13, "DWARF     ", 7},
+      {3, 23, "Gold:   ", 11},    {3, 31, "    45630", 7}, {3, 45, "WAND & DAGGER ", 6}, {3, 59, "  0", 7},
+      {3, 63, "NINJUTSU      ", 6}, {3, 77, "  0", 7},    {4, 1, "Occupation: ", 11}, {4, 13, "VALKYRI   ", 7},
+      {4, 23, "Armor:  ", 11},    {4, 31, "        1", 7}, {4, 45, "SWORD         ", 6}, {4, 59, " 40", 7},
+      {6, 1, "Age:  ", 11},       {6, 7, " 40", 7},       {6, 12, "HP:   ", 11},     {6, 18, "  80", 7},
+      {6, 22, "/", 11},           {6, 23, " 132", 7},     {6, 29, "MKS: ", 11},      {6, 34, "  4170", 7},
+      {7, 1, "Life: ", 11},       {7, 7, "  6", 7},       {7, 12, "Stam: ", 11},     {7, 18, "  34", 7},
+      {7, 22, "/", 11},           {7, 23, "  39", 7},     {9, 1, "STR: ", 11},       {9, 6, "16", 7},
+      {9, 16, "SPELLS", 10},      {9, 32, "EQUIPMENT", 13}, {11, 11, "Fire:   ", 10}, {11, 19, "   3", 7},
+      {11, 23, "/", 10},          {11, 24, "  10", 7},    {11, 29, "1] ", 13},       {11, 32, "489", 7},
+      {19, 63, "KIRIJITSU     ", 6}, {19, 77, " 99", 7},  {18, 8, "TAVISH", 12},     {19, 8, "MIRELLE", 9},
+      {22, 8, "ZEPH", 9},         {23, 56, "(c) 2026 MOLBEK", 8}, {25, 3, "(CTRL) ARROW KEYS EDIT", 14},
+  };
+  for (const Span& s : spans) {
+    int length = static_cast<int>(std::string(s.text).size());
+    EXPECT_EQ(t.Text(s.row, s.column, s.column + length - 1), s.text) << "row " << s.row;
+    for (int c = s.column; c < s.column + length; ++c) {
+      EXPECT_EQ(t.Colour(c, s.row), s.colour) << "row " << s.row << " column " << c;
+      EXPECT_EQ(t.Background(c, s.row), 0) << "row " << s.row << " column " << c;
+      EXPECT_FALSE(t.Blink(c, s.row));
+    }
+  }
+  EXPECT_EQ(t.Text(5, 1, 44), std::string(44, ' '));
+  EXPECT_EQ(t.Text(5, 45, 80), "AXE             0 REFLEXTION      0 ");
+  EXPECT_EQ(t.Text(22, 26, 54), std::string(29, ' '));
+  EXPECT_EQ(t.CursorColumn(), 13);
+  EXPECT_EQ(t.CursorRow(), 1);
+
+  // Gold: one step and ten steps up.
+  Keys(t, {xterm::kDown, xterm::kDown, xterm::kDown, xterm::kDown, xterm::kDown, xterm::kDown});
+  EXPECT_EQ(t.Colour(39, 3), 12);
+  EXPECT_EQ(t.CursorColumn(), 31);
+  EXPECT_EQ(t.CursorRow(), 3);
+  Keys(t, {xterm::kRight, xterm::kCtrlRight});
+  EXPECT_EQ(t.Text(3, 31, 39), "    46730");
+  // The last skill: one step up, then a refused ten steps.
+  Keys(t, {xterm::kPgDn, xterm::kRight, xterm::kCtrlRight});
+  EXPECT_EQ(t.Text(19, 77, 79), "100");
+  EXPECT_EQ(t.Text(23, 36, 43), "ERROR!!!");
+  EXPECT_TRUE(t.Blink(36, 23));
+  EXPECT_EQ(t.Colour(36, 23), 15);
+
+  Keys(t, {xterm::kInsert});
+  EXPECT_EQ(t.Text(23, 36, 41), "SAVING");
+  EXPECT_TRUE(t.Blink(36, 23));
+  EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);  // nothing written during the wait
+  ASSERT_TRUE(t.WaitForText(23, 36, "      ", 8000));
+
+  Bytes expected = image.bytes;
+  SetI32(expected.data() + Offset(1) + record::kGold, 46730);
+  expected[static_cast<std::size_t>(Offset(1)) + record::kSkills + 33] = 100;
+  EXPECT_EQ(folder.Read("savegame.dbs"), expected);
+
+  // Tab to the second member: the chooser blinks, Enter loads, the field stays selected.
+  Keys(t, {xterm::kTab});
+  EXPECT_TRUE(t.Blink(8, 18));
+  EXPECT_EQ(t.Colour(8, 18), 12);
+  Keys(t, {xterm::kDown});
+  EXPECT_TRUE(t.Blink(8, 19));
+  EXPECT_FALSE(t.Blink(8, 18));
+  Keys(t, {xterm::kEnter});
+  EXPECT_EQ(t.Text(1, 13, 19), "MIRELLE");
+  EXPECT_EQ(t.Colour(8, 19), 12);
+  EXPECT_FALSE(t.Blink(8, 19));
+  EXPECT_EQ(t.Colour(77, 19), 12);  // field 89 still selected
+  EXPECT_EQ(t.CursorColumn(), 77);
+  EXPECT_EQ(t.CursorRow(), 19);
+
+  Keys(t, {xterm::kEnd});
+  ASSERT_TRUE(t.WaitForText(20, 50, "Thank You.."));
+  t.Send("\r");
+  EXPECT_EQ(t.WaitExit(), 0);
+  EXPECT_EQ(folder.Read("savegame.dbs"), expected);
+}
+
+TEST_F(EditorE2eTest, EndWithoutInsertLeavesTheFileByteIdentical) {
+  PtyTerminal t(Options());
+  OpenEditor(t);
+  Keys(t, {xterm::kDown, xterm::kDown, xterm::kRight, xterm::kPgDn, xterm::kLeft, xterm::kTab, xterm::kDown,
+           xterm::kEnter, xterm::kRight, "O"});
+  ASSERT_TRUE(t.WaitForText(20, 50, "Thank You.."));
+  t.Send("\r");
+  EXPECT_EQ(t.WaitExit(), 0);
+  EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
+}
+
+TEST_F(EditorE2eTest, KeysUnderOtherTerminalTypes) {
+  struct Case {
+    const char* term;
+    const char* ctrlRight;
+    const char* ctrlLeft;
+    const char* end;
+  };
+  const Case cases[] = {
+      {"screen", "\x1b[1;5C", "\x1b[1;5D", "\x1b[4~"},
+      {"tmux-256color", "\x1b[1;5C", "\x1b[1;5D", "\x1b[4~"},
+      {"rxvt-unicode", "\x1bOc", "\x1bOd", "\x1b[8~"},
+      {"linux", "\x1b[1;5C", "\x1b[1;5D", "\x1b[4~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtyTerminal t(Options(c.term));
+    OpenEditor(t);
+    Keys(t, {"PPPPPP"});  // gold
+    Keys(t, {c.ctrlRight, c.ctrlRight, c.ctrlLeft});
+    EXPECT_EQ(t.Text(3, 31, 39), "    46630");
+    Keys(t, {c.end});
+    EXPECT_TRUE(t.WaitForText(20, 50, "Thank You.."));
+    t.Send("\r");
+    EXPECT_EQ(t.WaitExit(), 0);
+  }
+}
+
+TEST_F(EditorE2eTest, InterruptDuringTheEditorEndsWith255AndSavesNothing) {
+  PtyTerminal t(Options());
+  OpenEditor(t);
+  Keys(t, {xterm::kDown, xterm::kRight});
+  t.Send(xterm::kInterrupt);
+  EXPECT_EQ(t.WaitExit(), 255);
+  EXPECT_EQ(t.Text(2, 13, 18), "^CMALE");  // at the cursor, over the value of field 2
+  EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
+}
+
+// Figures for the closing note, printed, not asserted: bytes for one step of a
+// three-digit value against the full paint, and the time to the painted editor.
+TEST_F(EditorE2eTest, Figures) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(t.WaitForText(21, 5, "----->: "));
+  t.Settle(100);
+  std::size_t before = t.BytesReceived();
+  t.Send("TAVISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  t.Settle(200);
+  std::size_t fullPaint = t.BytesReceived() - before;
+  Keys(t, {xterm::kPgUp});
+  for (int i = 0; i < 11; ++i) Keys(t, {xterm::kDown});  // field 12, HP maximum 132
+  before = t.BytesReceived();
+  Keys(t, {xterm::kRight});
+  std::size_t oneStep = t.BytesReceived() - before;
+  std::string sent = t.Received().substr(before);
+  for (char& c : sent) {
+    if (c == '\x1b') c = '~';
+  }
+  std::cout << "[figure] sent: " << sent << "\n";
+  EXPECT_EQ(t.Text(6, 23, 26), " 133");
+  std::cout << "[figure] bytes for one Right on a three-digit value: " << oneStep
+            << "; for the full editor paint: " << fullPaint << "\n";
+  ::testing::Test::RecordProperty("bytes_one_step", static_cast<int>(oneStep));
+
+  ScratchFolder big(false);
+  sample::Options options;
+  options.leadingBytes = 1024 * 1024 - 5 * 584 - 100;
+  sample::SaveImage image1 = sample::MakeSaveFile(options);
+  big.Write("savegame.dbs", image1.bytes);
+  big.Write("equiplis.dat", sample::MakeItemList());
+  PtyOptions bigOptions = Options();
+  bigOptions.folder = big.path();
+  PtyTerminal b(bigOptions);
+  ASSERT_TRUE(b.WaitForText(21, 5, "----->: "));
+  b.Send("TAVISH");
+  ASSERT_TRUE(b.WaitForText(21, 13, "TAVISH"));
+  auto start = std::chrono::steady_clock::now();
+  b.Send("\r");
+  ASSERT_TRUE(b.WaitFor([&] { return b.Text(25, 3, 8) == "(CTRL)" && b.Colour(13, 1) == 12; }));
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::cout << "[figure] Enter on the name to the painted editor, 1 MiB save file: " << ms << " ms\n";
+}
+
+}  // namespace
+}  // namespace keldoran::testing

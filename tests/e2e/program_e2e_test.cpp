@@ -1,0 +1,205 @@
+// The real binary in a pseudo-terminal: start-up, the name prompt, the ways out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "tests/e2e/pty_terminal.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/sample.h"
+
+namespace keldoran::testing {
+namespace {
+
+class ProgramE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(sample::WriteSample(folder.path(), sample::Options{})); }
+  PtyOptions Options() const {
+    PtyOptions options;
+    options.folder = folder.path();
+    return options;
+  }
+  static bool WaitForPrompt(PtyTerminal& t) { return t.WaitForText(21, 5, "----->: "); }
+  static void ExpectModesRestored(const PtyTerminal& t) {
+    termios now = t.Modes();
+    const termios& start = t.ModesAtStart();
+    EXPECT_EQ(now.c_lflag, start.c_lflag);
+    EXPECT_EQ(now.c_iflag, start.c_iflag);
+    EXPECT_EQ(now.c_oflag, start.c_oflag);
+    EXPECT_EQ(now.c_cc[VINTR], start.c_cc[VINTR]);
+    EXPECT_FALSE(t.AlternateScreen());
+    EXPECT_TRUE(t.CursorVisible());
+  }
+  ScratchFolder folder{false};
+};
+
+TEST_F(ProgramE2eTest, TitleAndPromptThenNotFound) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t)) << t.Row(21);
+  EXPECT_EQ(t.Text(1, 31, 48), "MOLBEK Presents...");
+  EXPECT_EQ(t.Colour(31, 1), 11);
+  EXPECT_EQ(t.Text(7, 29, 50), "-----> KELDORAN <-----");
+  EXPECT_EQ(t.Colour(29, 7), 14);
+  EXPECT_EQ(t.Text(9, 18, 62), "CRUSADERS OF THE DARK SAVANT character editor");
+  EXPECT_EQ(t.Colour(18, 9), 12);
+  EXPECT_EQ(t.Text(20, 1, 77), "Please enter the name of your first character in your party (must be in CAPS)");
+  EXPECT_EQ(t.Colour(1, 20), 7);
+  EXPECT_EQ(t.Background(1, 20), 0);
+  EXPECT_EQ(t.CursorColumn(), 13);
+  EXPECT_EQ(t.CursorRow(), 21);
+
+  t.Send("tavish");
+  ASSERT_TRUE(t.WaitForText(21, 13, "tavish"));
+  t.Send("\x1b");  // Esc removes what was typed
+  ASSERT_TRUE(t.WaitForText(21, 13, "      "));
+  t.Send("tavisx");
+  t.Send(xterm::kBackspace);
+  t.Send("h\r");
+  ASSERT_TRUE(t.WaitForText(23, 29, "Character Not Found!!!"));
+  EXPECT_TRUE(t.Blink(29, 23));
+  EXPECT_EQ(t.Colour(29, 23), 15);
+  EXPECT_EQ(t.Text(21, 13, 19), "tavish ");
+  t.Send("\r");
+  EXPECT_EQ(t.WaitExit(), 0);
+  EXPECT_EQ(t.Text(23, 29, 50), "Character Not Found!!!");  // the last screen stays
+  ExpectModesRestored(t);
+}
+
+TEST_F(ProgramE2eTest, FoundNameToClosingScreen) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAVISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT")) << t.Row(25);
+  t.Send(xterm::kEnd);
+  ASSERT_TRUE(t.WaitForText(20, 50, "Thank You.."));
+  EXPECT_EQ(t.Text(3, 23, 57), "Questions?  Comments?  Suggestions?");
+  EXPECT_EQ(t.Colour(23, 3), 14);
+  EXPECT_EQ(t.Text(5, 8, 25), "Please write to...");
+  EXPECT_EQ(t.Colour(8, 5), 10);
+  EXPECT_EQ(t.Text(8, 30, 39), "c/o MOLBEK");
+  EXPECT_EQ(t.Colour(30, 8), 12);
+  EXPECT_EQ(t.Colour(34, 8), 11);
+  EXPECT_EQ(t.Row(1), std::string(80, ' '));
+  t.Send("ok\r");
+  EXPECT_EQ(t.WaitExit(), 0);
+  EXPECT_EQ(t.Text(20, 50, 62), "Thank You..ok");
+  EXPECT_EQ(t.CursorRow(), 21);
+  EXPECT_EQ(t.CursorColumn(), 1);
+  ExpectModesRestored(t);
+}
+
+TEST_F(ProgramE2eTest, TheInterruptKeyWritesCaretCAndEndsWith255) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("AB");
+  ASSERT_TRUE(t.WaitForText(21, 13, "AB"));
+  t.Send("\x03");  // Ctrl+C is an ordinary code: nothing happens
+  t.Send(xterm::kInterrupt);
+  EXPECT_EQ(t.WaitExit(), 255);
+  EXPECT_EQ(t.Text(21, 13, 16), "AB^C");
+  EXPECT_EQ(t.CursorRow(), 22);
+  EXPECT_EQ(t.CursorColumn(), 1);
+  ExpectModesRestored(t);
+}
+
+TEST_F(ProgramE2eTest, SigintFromOutsideActsAsTheInterruptKey) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Signal(SIGINT);
+  EXPECT_EQ(t.WaitExit(), 255);
+  EXPECT_EQ(t.Text(21, 13, 14), "^C");
+}
+
+TEST_F(ProgramE2eTest, SigtermAndSighupEndPromptlyAndRestoreTheTerminal) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    PtyTerminal t(Options());
+    ASSERT_TRUE(WaitForPrompt(t));
+    t.Signal(signal);
+    EXPECT_EQ(t.WaitExit(2000), 128 + signal);
+    ExpectModesRestored(t);
+  }
+}
+
+TEST_F(ProgramE2eTest, RuntimeErrorReportForAMissingSaveFile) {
+  std::remove(folder.File("savegame.dbs").c_str());
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAVISH\r");
+  EXPECT_EQ(t.WaitExit(), 2);
+  EXPECT_EQ(t.Text(23, 35, 45), "PLEASE WAIT");
+  std::string report = t.Text(23, 46, 76);
+  EXPECT_TRUE(report.rfind("Runtime error 002 at ", 0) == 0) << report;
+  EXPECT_EQ(report.size(), 31u);
+  EXPECT_EQ(report[25], ':');
+  EXPECT_EQ(report.back(), '.');
+  EXPECT_EQ(t.CursorRow(), 24);
+  ExpectModesRestored(t);
+}
+
+TEST_F(ProgramE2eTest, ASaveFileThatIsADirectoryGives005) {
+  std::remove(folder.File("savegame.dbs").c_str());
+  ASSERT_EQ(mkdir(folder.File("savegame.dbs").c_str(), 0755), 0);
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAVISH\r");
+  EXPECT_EQ(t.WaitExit(), 5);
+  EXPECT_EQ(t.Text(23, 46, 62), "Runtime error 005");
+}
+
+TEST_F(ProgramE2eTest, AMissingItemListAfterTheNameGives002) {
+  std::remove(folder.File("equiplis.dat").c_str());
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAVISH\r");
+  EXPECT_EQ(t.WaitExit(), 2);
+  EXPECT_EQ(t.Text(23, 46, 62), "Runtime error 002");
+  EXPECT_EQ(t.Text(23, 35, 45), "PLEASE WAIT");
+}
+
+TEST_F(ProgramE2eTest, WithoutATerminalItSaysWhatItNeedsAndOpensNothing) {
+  std::remove(folder.File("savegame.dbs").c_str());
+  std::string errors;
+  EXPECT_EQ(RunWithoutTerminal(folder.path(), &errors), 1);
+  EXPECT_NE(errors.find("terminal"), std::string::npos) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
+}
+
+TEST_F(ProgramE2eTest, ATerminalSmallerThan80x25IsRefusedAtStart) {
+  PtyOptions options = Options();
+  options.columns = 79;
+  PtyTerminal t(options);
+  EXPECT_EQ(t.WaitExit(), 1);
+  EXPECT_NE(t.Row(1).find("80 columns and 25 rows"), std::string::npos) << t.Row(1);
+}
+
+TEST_F(ProgramE2eTest, ShrinkingShowsTheSizeNeededAndGrowingRepaints) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAV");
+  ASSERT_TRUE(t.WaitForText(21, 13, "TAV"));
+  t.Resize(20, 60);
+  ASSERT_TRUE(t.WaitFor([&] { return t.Row(1).find("80 columns") != std::string::npos; })) << t.Row(1);
+  t.Resize(25, 80);
+  ASSERT_TRUE(t.WaitForText(21, 5, "----->: TAV"));
+  EXPECT_EQ(t.Text(7, 29, 50), "-----> KELDORAN <-----");
+  t.Send("ISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+}
+
+TEST_F(ProgramE2eTest, CodePage437GlyphsShowInAUtf8Locale) {
+  sample::Options options;
+  options.members = {{"\xdb\x82X\x01", 1}};
+  sample::SaveImage image = sample::MakeSaveFile(options);
+  ASSERT_TRUE(sample::WriteFile(folder.File("savegame.dbs"), image.bytes.data(), image.bytes.size()));
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("\xe2\x96\x88\xc3\xa9X\r");  // the first three bytes, typed as UTF-8
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  EXPECT_EQ(t.Glyph(13, 1), U'\u2588');
+  EXPECT_EQ(t.Glyph(14, 1), U'\u00E9');
+  EXPECT_EQ(t.Glyph(15, 1), U'X');
+  EXPECT_EQ(t.Glyph(16, 1), U'\u263A');
+  EXPECT_EQ(t.Text(1, 17, 19), "   ");
+}
+
+}  // namespace
+}  // namespace keldoran::testing

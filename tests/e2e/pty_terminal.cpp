@@ -1,0 +1,256 @@
+#include "tests/e2e/pty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace keldoran::testing {
+namespace {
+
+int PcOfAnsi(int ansi) {
+  static const int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kPc[ansi & 7] + (ansi & 8);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+int OnMoveCursor(VTermPos pos, VTermPos, int visible, void* user) {
+  auto* t = static_cast<PtyTerminal*>(user);
+  t->cursorRow_ = pos.row;
+  t->cursorColumn_ = pos.col;
+  t->cursorVisible_ = visible != 0;
+  return 1;
+}
+
+int OnSetTermProp(VTermProp prop, VTermValue* value, void* user) {
+  auto* t = static_cast<PtyTerminal*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) t->cursorVisible_ = value->boolean != 0;
+  if (prop == VTERM_PROP_ALTSCREEN) t->altScreen_ = value->boolean != 0;
+  return 1;
+}
+
+VTermScreenCallbacks kCallbacks = {};
+
+void OnOutput(const char* bytes, size_t length, void* user) {
+  // Answers to the program's queries go back to it.
+  int fd = *static_cast<int*>(user);
+  ssize_t ignored = write(fd, bytes, length);
+  (void)ignored;
+}
+
+}  // namespace
+
+PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  tcgetattr(slave_, &startModes_);
+
+  vterm_ = vterm_new(options.rows, options.columns);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, OnOutput, &master_);
+  screen_ = vterm_obtain_screen(vterm_);
+  kCallbacks.movecursor = OnMoveCursor;
+  kCallbacks.settermprop = OnSetTermProp;
+  vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+
+  child_ = fork();
+  if (child_ == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    dup2(slave_, 2);
+    if (slave_ > 2) close(slave_);
+    close(master_);
+    if (chdir(options.folder.c_str()) != 0) _exit(126);
+    setenv("TERM", options.term.c_str(), 1);
+    setenv("LANG", options.lang.c_str(), 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    unsetenv("COLUMNS");
+    unsetenv("LINES");
+    execl(KELDORAN_BINARY, "keldoran", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (!exited_ && child_ > 0) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+void PtyTerminal::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = write(master_, bytes.data(), bytes.size());
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void PtyTerminal::Reap(bool wait) {
+  if (exited_) return;
+  int status = 0;
+  if (waitpid(child_, &status, wait ? 0 : WNOHANG) == child_) {
+    exited_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+}
+
+void PtyTerminal::Pump(int timeoutMs) {
+  pollfd fd{master_, POLLIN, 0};
+  if (poll(&fd, 1, timeoutMs) > 0 && (fd.revents & POLLIN)) {
+    char buffer[4096];
+    ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got > 0) {
+      received_.append(buffer, static_cast<std::size_t>(got));
+      vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+    }
+  }
+  Reap(false);
+}
+
+bool PtyTerminal::WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Pump(10);
+  }
+  return true;
+}
+
+bool PtyTerminal::WaitForText(int row, int column, std::string_view text, int timeoutMs) {
+  return WaitFor([&] { return Text(row, column, column + static_cast<int>(text.size()) - 1) == text; }, timeoutMs);
+}
+
+void PtyTerminal::Settle(int quietMs) {
+  std::size_t before;
+  do {
+    before = received_.size();
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs);
+    while (std::chrono::steady_clock::now() < until) Pump(10);
+  } while (received_.size() != before);
+}
+
+int PtyTerminal::WaitExit(int timeoutMs) {
+  WaitFor([&] { return exited_; }, timeoutMs);
+  Settle(50);  // whatever it wrote last
+  return exited_ ? status_ : -1;
+}
+
+void PtyTerminal::Resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);  // the kernel tells the program with SIGWINCH
+  vterm_set_size(vterm_, rows, columns);
+  columns_ = columns;
+}
+
+void PtyTerminal::Signal(int signal) { kill(child_, signal); }
+
+std::string PtyTerminal::Text(int row, int from, int to) const {
+  std::string text;
+  for (int column = from; column <= to; ++column) {
+    char32_t c = Glyph(column, row);
+    AppendUtf8(text, c == 0 ? U' ' : c);
+  }
+  return text;
+}
+
+char32_t PtyTerminal::Glyph(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.chars[0];
+}
+
+int PtyTerminal::Colour(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.fg)) return 7;
+  int index = cell.fg.indexed.idx;
+  if (index < 8 && cell.attrs.bold) index += 8;
+  return PcOfAnsi(index);
+}
+
+int PtyTerminal::Background(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) return -1;
+  if (!VTERM_COLOR_IS_INDEXED(&cell.bg)) return -2;
+  return PcOfAnsi(cell.bg.indexed.idx);
+}
+
+bool PtyTerminal::Blink(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.attrs.blink != 0;
+}
+
+int PtyTerminal::CursorColumn() const { return cursorColumn_ + 1; }
+int PtyTerminal::CursorRow() const { return cursorRow_ + 1; }
+
+termios PtyTerminal::Modes() const {
+  termios modes{};
+  tcgetattr(slave_, &modes);
+  return modes;
+}
+
+int RunWithoutTerminal(const std::string& folder, std::string* stderrText) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    dup2(pipeFds[1], 2);
+    close(pipeFds[0]);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setsid();  // no controlling terminal either
+    execl(KELDORAN_BINARY, "keldoran", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  char buffer[512];
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) stderrText->append(buffer, static_cast<std::size_t>(got));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace keldoran::testing

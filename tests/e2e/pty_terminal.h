@@ -1,0 +1,109 @@
+// Runs the real program in a pseudo-terminal and reads its screen through
+// libvterm, as a terminal emulator would show it.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace keldoran::testing {
+
+// Keys as xterm sends them.
+namespace xterm {
+inline constexpr const char* kUp = "\x1b[A";
+inline constexpr const char* kDown = "\x1b[B";
+inline constexpr const char* kRight = "\x1b[C";
+inline constexpr const char* kLeft = "\x1b[D";
+inline constexpr const char* kCtrlRight = "\x1b[1;5C";
+inline constexpr const char* kCtrlLeft = "\x1b[1;5D";
+inline constexpr const char* kHome = "\x1b[H";
+inline constexpr const char* kEnd = "\x1b[F";
+inline constexpr const char* kInsert = "\x1b[2~";
+inline constexpr const char* kPgUp = "\x1b[5~";
+inline constexpr const char* kPgDn = "\x1b[6~";
+inline constexpr const char* kTab = "\t";
+inline constexpr const char* kEnter = "\r";
+inline constexpr const char* kBackspace = "\x7f";
+inline constexpr const char* kInterrupt = "\x1c";  // Ctrl+backslash
+}  // namespace xterm
+
+struct PtyOptions {
+  std::string folder;  // the working directory of the program
+  std::string term = "xterm-256color";
+  std::string lang = "C.UTF-8";
+  int rows = 25;
+  int columns = 80;
+};
+
+class PtyTerminal {
+ public:
+  explicit PtyTerminal(const PtyOptions& options);
+  ~PtyTerminal();
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  void Send(std::string_view bytes);
+  // Reads output until the condition holds or the time runs out.
+  bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+  bool WaitForText(int row, int column, std::string_view text, int timeoutMs = 10000);
+  // Reads whatever comes within the time.
+  void Settle(int quietMs = 150);
+  // The exit status, or 128 + signal; -1 if it did not end in time.
+  int WaitExit(int timeoutMs = 10000);
+  bool Exited() const { return exited_; }
+
+  void Resize(int rows, int columns);
+  void Signal(int signal);
+
+  // Cells, counted from 1. Text gives UTF-8; Colour the PC colour 0..15.
+  std::string Text(int row, int from, int to) const;
+  std::string Row(int row) const { return Text(row, 1, columns_); }
+  char32_t Glyph(int column, int row) const;
+  int Colour(int column, int row) const;
+  int Background(int column, int row) const;
+  bool Blink(int column, int row) const;
+  int CursorColumn() const;
+  int CursorRow() const;
+  bool CursorVisible() const { return cursorVisible_; }
+  bool AlternateScreen() const { return altScreen_; }
+
+  // The terminal's modes as the program left them (valid after the end too).
+  termios Modes() const;
+  const termios& ModesAtStart() const { return startModes_; }
+  std::size_t BytesReceived() const { return received_.size(); }
+  const std::string& Received() const { return received_; }
+
+ private:
+  void Pump(int timeoutMs);
+  void Reap(bool wait);
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t child_ = -1;
+  bool exited_ = false;
+  int status_ = -1;
+  int columns_;
+  termios startModes_{};
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  std::string received_;
+
+ public:  // set from libvterm's callbacks
+  bool cursorVisible_ = true;
+  bool altScreen_ = false;
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+};
+
+// Runs the program with no terminal: stdin from /dev/null, stdout and stderr
+// captured. Returns the exit status.
+int RunWithoutTerminal(const std::string& folder, std::string* stderrText);
+
+}  // namespace keldoran::testing

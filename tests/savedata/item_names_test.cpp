@@ -1,0 +1,72 @@
+#include "savedata/item_names.h"
+
+#include <gtest/gtest.h>
+
+#include "console/io_check.h"
+#include "tests/support/faulty_files.h"
+#include "tests/support/scratch_folder.h"
+
+namespace keldoran {
+namespace {
+
+ItemNameTable Load(const std::string& text) {
+  testing::ScratchFolder folder;
+  folder.Write(kItemListName, text);
+  testing::FaultyFiles files;
+  ItemNameTable table;
+  table[7] = "stale";
+  LoadItemNames(files, table);
+  EXPECT_EQ(files.openFiles(), 0);
+  return table;
+}
+
+TEST(ItemNamesTest, LinesFollowTheirRules) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> entries;  // entries 0.. that must match; the rest are empty
+  };
+  const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+  const Case cases[] = {
+      {"NONE\r\nALPHA\r\nBETA", {"NONE", "ALPHA", "BETA"}},
+      {thirty + "\r\nNEXT\r\n", {thirty.substr(0, 22), "NEXT"}},
+      {thirty.substr(0, 22) + "\r\nX", {thirty.substr(0, 22), "X"}},
+      {"A\r\n\r\nC\r\n", {"A", "", "C"}},
+      {"A\r\n\r\n", {"A", ""}},
+      {"A\rB\r\nC", {"A", "B", "C"}},
+      {"ONE\r\nTW\x1aO\r\nTHREE", {"ONE", "TW"}},
+      {"\x1a" "ONE", {}},
+      {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\n", {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\n"}},
+      {"", {}},
+      {"  SPACED  \r\n", {"  SPACED  "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ItemNameTable table = Load(c.file);
+    for (std::size_t n = 0; n < table.size(); ++n) {
+      EXPECT_EQ(table[n], n < c.entries.size() ? c.entries[n] : "") << "entry " << n;
+    }
+  }
+}
+
+TEST(ItemNamesTest, OnlyItems0To600AreTaken) {
+  std::string text;
+  for (int n = 0; n < 700; ++n) text += "ITEM" + std::to_string(n) + "\r\n";
+  ItemNameTable table = Load(text);
+  EXPECT_EQ(table[0], "ITEM0");
+  EXPECT_EQ(table[600], "ITEM600");
+}
+
+TEST(ItemNamesTest, AMissingListFailsWithCode2) {
+  testing::ScratchFolder folder;
+  testing::FaultyFiles files;
+  ItemNameTable table;
+  try {
+    LoadItemNames(files, table);
+    FAIL();
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code, 2);
+  }
+}
+
+}  // namespace
+}  // namespace keldoran

@@ -1,0 +1,277 @@
+#include "savedata/save_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <random>
+
+#include "console/io_check.h"
+#include "tests/support/faulty_files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_device.h"
+#include "tools/sample.h"
+
+namespace keldoran {
+namespace {
+
+using testing::FaultyFiles;
+using testing::Op;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// The one-pass search exactly as described, one byte per read, for comparison.
+std::int64_t ReferenceSearch(const Bytes& file, std::string_view name) {
+  std::size_t i = 0;
+  auto read = [&](int& c) {
+    if (i < file.size()) {
+      c = file[i++];
+      return true;
+    }
+    ++i;
+    return false;
+  };
+  int c = 0;
+  bool delivered = read(c);
+  const std::size_t length = name.size();
+  while (delivered) {
+    if (length >= 1 && c == static_cast<std::uint8_t>(name[0])) {
+      std::size_t k = 1;
+      for (;;) {
+        ++k;
+        delivered = read(c);
+        if (k > length) return static_cast<std::int64_t>(i - (length + 1));
+        if (!delivered || c != static_cast<std::uint8_t>(name[k - 1])) break;
+      }
+    }
+    delivered = read(c);
+  }
+  return -1;
+}
+
+class SaveFileTest : public ::testing::Test {
+ protected:
+  std::int64_t Search(const Bytes& bytes, std::string_view name) {
+    folder.Write(kSaveFileName, bytes);
+    SearchResult result = FindCharacter(console, files, name);
+    return result.nameFound ? result.nameOffset : -1;
+  }
+  testing::ScratchFolder folder;
+  testing::ScriptedDevice device;
+  Console console{device};
+  FaultyFiles files;
+};
+
+TEST_F(SaveFileTest, SearchFindsWhatTheOnePassScanFinds) {
+  const std::tuple<const char*, const char*, std::int64_t> cases[] = {
+      {"xAAB", "AB", -1},     {"AXAB", "AB", 2},     {"ABABC", "ABC", -1}, {"xxBOB", "BOB", 2},
+      {"xxBO", "BOO", -1},    {"BOBxx", "BOB", 0},   {"abc", "", -1},      {"", "A", -1},
+      {"xBOB", "bob", -1},    {"xxAAB", "A", 2},     {"AAAB", "AAB", -1},  {"xABxAB", "AB", 1},
+  };
+  for (auto [bytes, name, expected] : cases) {
+    SCOPED_TRACE(std::string(bytes) + " / " + name);
+    EXPECT_EQ(Search(ToBytes(bytes), name), expected);
+    EXPECT_EQ(ReferenceSearch(ToBytes(bytes), name), expected);
+  }
+  EXPECT_EQ(testing::RowText(console.screen, 23, 35, 45), "PLEASE WAIT");
+  EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST_F(SaveFileTest, SearchAgreesWithTheScanOnRandomFilesAcrossBufferEdges) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 40; ++round) {
+    // Few distinct bytes make many partial matches; sizes straddle the read buffer.
+    Bytes bytes(256 * 1024 + (random() % 64) - 32);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>('A' + random() % 3);
+    std::string name;
+    for (std::size_t n = 1 + random() % 6; n > 0; --n) name.push_back(static_cast<char>('A' + random() % 3));
+    if (round % 2 == 0) {
+      std::size_t at = 256 * 1024 - 3 + random() % 6;  // across the edge of the first buffer
+      for (std::size_t i = 0; i < name.size() && at + i < bytes.size(); ++i) bytes[at + i] = name[i];
+    }
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Search(bytes, name), ReferenceSearch(bytes, name));
+  }
+}
+
+TEST_F(SaveFileTest, ANameBeyond65535IsFoundAtItsTruePosition) {
+  Bytes bytes(70000 + 3 * kRecordSize, 'x');
+  const std::int64_t at = 69999;
+  std::copy_n("HERO", 4, bytes.begin() + at);
+  EXPECT_EQ(Search(bytes, "HERO"), at);
+  Roster roster;
+  int current = 0;
+  LoadRoster(files, at, roster, current);
+  EXPECT_EQ(roster[1].recordOffset, at + 584);
+}
+
+TEST_F(SaveFileTest, RosterTakesLettersAndDigitsAndStopsAtTheEnd) {
+  Bytes bytes(10, '#');
+  const std::uint8_t first[7] = {'A', 'B', ' ', 'C', 'D', 0, 0};
+  Bytes record(kRecordSize, '-');
+  std::copy_n(first, 7, record.begin());
+  bytes.insert(bytes.end(), record.begin(), record.end());
+  std::copy_n("x9-y", 4, record.begin());
+  bytes.insert(bytes.end(), record.begin(), record.end());
+  bytes.insert(bytes.end(), 100, '!');  // a short third block still becomes an entry
+  folder.Write(kSaveFileName, bytes);
+
+  Roster roster;
+  roster[5].name = "OLD";
+  int current = 4;
+  LoadRoster(files, 10, roster, current);
+  EXPECT_EQ(current, 1);
+  EXPECT_EQ(roster[0].name, "ABCD");
+  EXPECT_EQ(roster[1].name, "x9yD");
+  EXPECT_EQ(roster[2].name, "");
+  EXPECT_EQ(roster[2].recordOffset, 10 + 2 * 584);
+  EXPECT_EQ(roster[5].name, "");
+
+  bytes.resize(10 + 2 * kRecordSize);  // exactly two blocks: two entries
+  folder.Write(kSaveFileName, bytes);
+  roster[2].recordOffset = -7;
+  LoadRoster(files, 10, roster, current);
+  EXPECT_EQ(roster[1].name, "x9yD");
+  EXPECT_EQ(roster[2].recordOffset, -7);
+  EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST_F(SaveFileTest, RosterNeverGrowsBeyondSevenEntries) {
+  Bytes bytes;
+  for (int k = 0; k < 9; ++k) {
+    Bytes record(kRecordSize, 0);
+    record[0] = static_cast<std::uint8_t>('A' + k);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  folder.Write(kSaveFileName, bytes);
+  Roster roster;
+  int current = 0;
+  LoadRoster(files, 0, roster, current);
+  EXPECT_EQ(roster[6].name, "G");
+  EXPECT_EQ(roster[6].recordOffset, 6 * 584);
+}
+
+TEST_F(SaveFileTest, ReadAndWriteWithoutAnEditLeaveTheFileByteIdentical) {
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  folder.Write(kSaveFileName, image.bytes);
+  for (int k = 0; k < 5; ++k) {
+    CharacterRecord r;
+    std::int64_t offset = image.nameOffset + 584 * k;
+    ReadCharacter(files, offset, r);
+    WriteCharacter(console, files, offset, r);
+  }
+  EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
+  EXPECT_EQ(device.delays, std::vector<int>(5, 3000));
+  EXPECT_EQ(files.Calls(Op::Sync), 5);
+}
+
+TEST_F(SaveFileTest, AWriteChangesOnlyTheRecordAtItsOffset) {
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  folder.Write(kSaveFileName, image.bytes);
+  CharacterRecord r;
+  std::int64_t offset = image.nameOffset + 584 * 2;
+  ReadCharacter(files, offset, r);
+  SetI32(r, record::kGold, 123456);
+  WriteCharacter(console, files, offset, r);
+  Bytes expected = image.bytes;
+  std::copy(r.bytes.begin(), r.bytes.end(), expected.begin() + offset);
+  EXPECT_EQ(folder.Read(kSaveFileName), expected);
+  // "SAVING" showed during the wait and is blanked afterwards.
+  EXPECT_EQ(testing::RowText(console.screen, 23, 36, 41), "      ");
+  EXPECT_EQ(console.screen.At(36, 23).attribute, 0);
+}
+
+TEST_F(SaveFileTest, ARecordCutShortByTheEndOfTheFileIsReadAndWrittenOnlyInside) {
+  Bytes bytes(1000, 'z');
+  std::copy_n("TAIL", 4, bytes.begin() + 900);
+  folder.Write(kSaveFileName, bytes);
+  CharacterRecord r;
+  r.bytes.fill(0xEE);
+  ReadCharacter(files, 900, r);
+  EXPECT_EQ(r.bytes[0], 'T');
+  EXPECT_EQ(r.bytes[99], 'z');
+  EXPECT_EQ(r.bytes[100], 0xEE);  // the rest keeps what the buffer held
+  r.bytes[1] = 'O';
+  WriteCharacter(console, files, 900, r);
+  Bytes after = folder.Read(kSaveFileName);
+  ASSERT_EQ(after.size(), 1000u);
+  bytes[901] = 'O';
+  EXPECT_EQ(after, bytes);
+}
+
+TEST_F(SaveFileTest, AShortWriteReports101AndLeavesTheFileAsItWas) {
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  folder.Write(kSaveFileName, image.bytes);
+  CharacterRecord r;
+  ReadCharacter(files, image.nameOffset, r);
+  r.bytes.fill(0x55);
+  files.ShortWrite(1, 100);
+  try {
+    WriteCharacter(console, files, image.nameOffset, r);
+    FAIL();
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code, 101);
+  }
+  EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
+  EXPECT_EQ(testing::RowText(console.screen, 23, 36, 41), "SAVING");
+  EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  folder.Write(kSaveFileName, image.bytes);
+  CharacterRecord r;
+  r.bytes.fill(0x5A);
+  Bytes written = image.bytes;
+  std::copy(r.bytes.begin(), r.bytes.end(), written.begin() + image.nameOffset);
+  struct Case {
+    Op op;
+    int error;
+    int code;
+  };
+  for (Case c : {Case{Op::Write, ENOSPC, 101}, Case{Op::Write, EDQUOT, 101}, Case{Op::Write, EIO, 5},
+                 Case{Op::Open, EACCES, 5}, Case{Op::Open, EMFILE, 4}, Case{Op::Size, EIO, 5},
+                 Case{Op::Read, EIO, 5}, Case{Op::Sync, EIO, 5}, Case{Op::Close, EIO, 5}}) {
+    SCOPED_TRACE(c.error);
+    folder.Write(kSaveFileName, image.bytes);
+    FaultyFiles faulty;
+    faulty.FailOn(c.op, 1, c.error);
+    try {
+      WriteCharacter(console, faulty, image.nameOffset, r);
+      FAIL() << "no failure";
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.code, c.code);
+    }
+    // A failure before or during the write leaves the old record; one after it, the whole new one.
+    bool afterTheWrite = c.op == Op::Sync || c.op == Op::Close;
+    EXPECT_EQ(folder.Read(kSaveFileName), afterTheWrite ? written : image.bytes);
+    EXPECT_EQ(faulty.openFiles(), 0);
+  }
+  FaultyFiles reading;
+  reading.FailOn(Op::Read, 2, EIO);
+  EXPECT_THROW(FindCharacter(console, reading, "NOBODY"), IoFailure);
+  EXPECT_EQ(reading.openFiles(), 0);
+}
+
+TEST_F(SaveFileTest, AMissingOrUnwritableSaveFileFailsAtTheOpenOfTheSearch) {
+  try {
+    FindCharacter(console, files, "A");
+    FAIL();
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code, 2);
+  }
+  folder.Write(kSaveFileName, ToBytes("A"));
+  chmod(kSaveFileName, 0444);
+  if (geteuid() != 0) {  // root may write anyway
+    try {
+      FindCharacter(console, files, "A");
+      FAIL();
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.code, 5);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace keldoran
