@@ -41,21 +41,29 @@ int main(int argc, char** argv) {
   const std::string path = std::string(folder) + "/savegame.dbs";
 
   {
-    std::vector<std::uint8_t> bytes(size);
+    // Written in slices, so that making the file does not swell the peak memory.
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return 1;
+    std::vector<std::uint8_t> slice(1024 * 1024);
     std::mt19937_64 random(7);
-    for (std::size_t i = 0; i + 8 <= size; i += 8) {
-      std::uint64_t v = random();
-      std::memcpy(&bytes[i], &v, 8);
-    }
     const std::size_t at = size - 4096;
-    bytes[at - 1] = 'x';
-    std::memcpy(&bytes[at], name.data(), name.size());
-    if (!keldoran::sample::WriteFile(path, bytes.data(), bytes.size())) return 1;
+    for (std::size_t offset = 0; offset < size; offset += slice.size()) {
+      for (std::size_t i = 0; i + 8 <= slice.size(); i += 8) {
+        std::uint64_t v = random();
+        std::memcpy(&slice[i], &v, 8);
+      }
+      if (at >= offset && at < offset + slice.size()) {
+        slice[at - offset - 1] = 'x';
+        std::memcpy(&slice[at - offset], name.data(), name.size());
+      }
+      if (std::fwrite(slice.data(), 1, slice.size(), out) != slice.size()) return 1;
+    }
+    if (std::fclose(out) != 0) return 1;
   }
   if (chdir(folder) != 0) return 1;
 
   // Warm the page cache, then the I/O limit.
-  std::vector<std::uint8_t> buffer(256 * 1024);
+  std::vector<std::uint8_t> buffer(128 * 1024);
   auto readAll = [&] {
     int fd = open("savegame.dbs", O_RDONLY);
     std::size_t total = 0;

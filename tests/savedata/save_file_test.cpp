@@ -76,18 +76,46 @@ TEST_F(SaveFileTest, SearchFindsWhatTheOnePassScanFinds) {
   }
   EXPECT_EQ(testing::RowText(console.screen, 23, 35, 45), "PLEASE WAIT");
   EXPECT_EQ(files.openFiles(), 0);
+
+  // The same quirks at every place of a file and of its read buffer, a run of
+  // the first letter included: a failed attempt passes over the byte it failed on.
+  std::vector<std::pair<std::size_t, std::size_t>> places;  // file size, position
+  for (std::size_t size : {1000u, 300u * 1024u}) {
+    for (std::size_t edge : {std::size_t{0}, std::size_t{64}, size, std::size_t{128 * 1024}, std::size_t{256 * 1024}}) {
+      for (std::size_t at = edge > 80 ? edge - 80 : 0; at < edge + 8; ++at) {
+        if (at + 4 < size) places.emplace_back(size, at);
+      }
+    }
+  }
+  for (auto [size, at] : places) {
+    {
+      Bytes bytes(size, '.');
+      std::copy_n("ZZB", 3, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      ASSERT_EQ(Search(bytes, "ZB"), -1) << size << " " << at;
+      std::copy_n("ZZZB", 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      ASSERT_EQ(Search(bytes, "ZB"), static_cast<std::int64_t>(at + 2)) << size << " " << at;
+    }
+  }
 }
 
 TEST_F(SaveFileTest, SearchAgreesWithTheScanOnRandomFilesAcrossBufferEdges) {
   std::mt19937 random(3);
-  for (int round = 0; round < 40; ++round) {
-    // Few distinct bytes make many partial matches; sizes straddle the read buffer.
-    Bytes bytes(256 * 1024 + (random() % 64) - 32);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>('A' + random() % 3);
-    std::string name;
-    for (std::size_t n = 1 + random() % 6; n > 0; --n) name.push_back(static_cast<char>('A' + random() % 3));
-    if (round % 2 == 0) {
-      std::size_t at = 256 * 1024 - 3 + random() % 6;  // across the edge of the first buffer
+  for (int round = 0; round < 150; ++round) {
+    // The name starts with a byte that is rare in the filler, and runs of it
+    // are sown before its second byte, so that attempts fail in every way,
+    // deep into the file and across the edges of the read buffer.
+    std::string name = "Z";
+    for (std::size_t n = 1 + random() % 5; n > 0; --n) name.push_back("ZZAB"[random() % 4]);
+    Bytes bytes(200 * 1024 + random() % (120 * 1024));
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random() % 40 == 0 ? 'Z' : "AB"[random() % 2]);
+    for (std::size_t at = random() % 700; at + 8 < bytes.size(); at += 1 + random() % 700) {
+      std::size_t run = 1 + random() % 5;
+      for (std::size_t i = 0; i < run; ++i) bytes[at + i] = 'Z';
+      bytes[at + run] = static_cast<std::uint8_t>(name.size() > 1 ? name[1] : 'A');
+    }
+    if (round % 3 != 2) {
+      std::size_t edge = (round % 2 ? 128 : 64) * 1024 * (1 + round % 3);
+      std::size_t at = edge - 4 + random() % 8;
       for (std::size_t i = 0; i < name.size() && at + i < bytes.size(); ++i) bytes[at + i] = name[i];
     }
     SCOPED_TRACE(name);
