@@ -26,7 +26,7 @@ int main() {
   std::string why;
   auto terminal = TerminalDevice::Open(&why);
   if (!terminal) {
-    std::fprintf(stderr, "keldoran: cannot use this terminal: %s.\n", why.c_str());
+    std::fprintf(stderr, "keldoran: %s.\n", why.c_str());
     return 1;
   }
 

@@ -12,7 +12,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <clocale>
 #include <cstring>
@@ -53,13 +55,34 @@ void SetKeyModes() {
   tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 }
 
+// Whether the locale variables name a UTF-8 character set.
+bool NamesUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == '\0') continue;
+    std::string lower(value);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
   std::setlocale(LC_ALL, "");
   bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (!utf8 && NamesUtf8()) {
+    // The locale asked for is not installed here, but the terminal speaks UTF-8.
+    utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  }
   if (newterm(nullptr, stdout, stdin) == nullptr) {
-    *why = "the terminal type in TERM is not known to this system";
+    *why = "the terminal type in TERM is not known here";
+    return nullptr;
+  }
+  if (cursor_address == nullptr) {
+    endwin();
+    *why = "this terminal type (TERM) cannot place the cursor";
     return nullptr;
   }
   // The last screen must stay visible after the end, so the alternate screen
@@ -68,21 +91,23 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
   wrefresh(stdscr);
   char* leave = tigetstr(const_cast<char*>("rmcup"));
   if (leave != nullptr && leave != reinterpret_cast<char*>(-1) && leave[0] != '\0') {
-    std::fflush(stdout);
-    for (std::size_t put = 0, length = std::strlen(leave); put < length;) {
-      ssize_t n = write(STDOUT_FILENO, leave + put, length - put);
-      if (n <= 0) break;
-      put += static_cast<std::size_t>(n);
-    }
+    putp(leave);
     leave[0] = '\0';
   }
   char* enter = tigetstr(const_cast<char*>("smcup"));
   if (enter != nullptr && enter != reinterpret_cast<char*>(-1)) enter[0] = '\0';
-  clearok(curscr, TRUE);  // the main screen still shows what was there before
+  // The main screen still shows what was there before; curses believes it blank.
+  if (clear_screen != nullptr) {
+    putp(clear_screen);
+    std::fflush(stdout);
+  }
 
   bool bright = false;
   if (has_colors()) {
     start_color();
+    // With the terminal's own colours as curses' default, every cell, blank
+    // ones too, is drawn with its explicit black background.
+    use_default_colors();
     bright = COLORS >= 16;
     for (short pc = 0; pc < 16; ++pc) {
       short ansi = kAnsiOfPc[pc & 7];

@@ -43,7 +43,9 @@ TEST_F(ProgramE2eTest, TitleAndPromptThenNotFound) {
   EXPECT_EQ(t.Colour(18, 9), 12);
   EXPECT_EQ(t.Text(20, 1, 77), "Please enter the name of your first character in your party (must be in CAPS)");
   EXPECT_EQ(t.Colour(1, 20), 7);
-  EXPECT_EQ(t.Background(1, 20), 0);
+  for (int row : {2, 20, 25}) {
+    for (int column = 1; column <= 80; ++column) EXPECT_EQ(t.Background(column, row), 0) << column << "," << row;
+  }
   EXPECT_EQ(t.CursorColumn(), 13);
   EXPECT_EQ(t.CursorRow(), 21);
 
@@ -199,6 +201,36 @@ TEST_F(ProgramE2eTest, CodePage437GlyphsShowInAUtf8Locale) {
   EXPECT_EQ(t.Glyph(15, 1), U'X');
   EXPECT_EQ(t.Glyph(16, 1), U'\u263A');
   EXPECT_EQ(t.Text(1, 17, 19), "   ");
+
+  PtyOptions plain = Options();
+  plain.lang = "C";  // no Unicode: plain ASCII stand-ins
+  PtyTerminal c(plain);
+  ASSERT_TRUE(WaitForPrompt(c));
+  c.Send("\xdb\x82X\r");
+  ASSERT_TRUE(c.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  EXPECT_EQ(c.Text(1, 13, 16), "??X?");
+}
+
+TEST_F(ProgramE2eTest, EightColourTerminalsShowTheBrightHalfInBold) {
+  PtyOptions options = Options();
+  options.term = "xterm";
+  PtyTerminal t(options);
+  ASSERT_TRUE(WaitForPrompt(t));
+  EXPECT_EQ(t.Colour(31, 1), 11);
+  EXPECT_EQ(t.Colour(29, 7), 14);
+  EXPECT_EQ(t.Colour(1, 20), 7);
+  t.Send(xterm::kInterrupt);
+  EXPECT_EQ(t.WaitExit(), 255);
+}
+
+TEST_F(ProgramE2eTest, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  PtyOptions options = Options();
+  options.term = "dumb";
+  PtyTerminal t(options);
+  EXPECT_EQ(t.WaitExit(), 1);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += t.Row(row) + "\n";
+  EXPECT_NE(screen.find("cannot place the cursor."), std::string::npos) << screen;
 }
 
 }  // namespace
