@@ -4,6 +4,7 @@
 
 #include "console/io_check.h"
 #include "console/signals.h"
+#include "tests/support/failure_code.h"
 #include "tests/support/scripted_device.h"
 
 namespace keldoran {
@@ -236,12 +237,7 @@ TEST_F(ConsoleTest, CtrlCIsAnOrdinaryCode) {
 
 TEST_F(ConsoleTest, AFailedDisplayWriteIsARuntimeError) {
   device.presentError = 5;
-  try {
-    WriteText(console, "x");
-    FAIL();
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code, 5);
-  }
+  EXPECT_EQ(testing::FailureCode([&] { WriteText(console, "x"); }), 5);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "console/signals.h"
+#include "tests/support/failure_code.h"
 #include "tests/support/faulty_files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_device.h"
@@ -59,12 +60,7 @@ TEST_F(ProgramFlowTest, NotFoundHidesPleaseWaitAndEndsAfterEnter) {
 
 TEST_F(ProgramFlowTest, AMissingSaveFileFailsWithCode2WhilePleaseWaitShows) {
   device.Type("TAVISH").Code(keys::kEnter);
-  try {
-    Run();
-    FAIL();
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code, 2);
-  }
+  EXPECT_EQ(testing::FailureCode([&] { Run(); }), 2);
   EXPECT_EQ(RowText(screen(), 23, 35, 45), "PLEASE WAIT");
   EXPECT_EQ(screen().At(35, 23).attribute, 0x8F);
   EXPECT_EQ(device.updates, 1);  // shown before the search starts, not left for later
@@ -94,24 +90,14 @@ TEST_F(ProgramFlowTest, AMissingItemListFailsWithCode2AfterTheName) {
   WriteSample();
   std::remove("equiplis.dat");
   device.Type("TAVISH").Code(keys::kEnter);
-  try {
-    Run();
-    FAIL();
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code, 2);
-  }
+  EXPECT_EQ(testing::FailureCode([&] { Run(); }), 2);
   EXPECT_EQ(RowText(screen(), 23, 35, 45), "PLEASE WAIT");
 }
 
 TEST_F(ProgramFlowTest, SaveFileThatIsADirectoryGivesCode5) {
   ASSERT_EQ(mkdir("savegame.dbs", 0755), 0);
   device.Type("TAVISH").Code(keys::kEnter);
-  try {
-    Run();
-    FAIL();
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code, 5);
-  }
+  EXPECT_EQ(testing::FailureCode([&] { Run(); }), 5);
 }
 
 TEST_F(ProgramFlowTest, TheReportIsWrittenAtTheCursorWithALineEnd) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/io_check.h"
+#include "tests/support/failure_code.h"
 #include "tests/support/faulty_files.h"
 #include "tests/support/scratch_folder.h"
 
@@ -60,12 +61,7 @@ TEST(ItemNamesTest, AMissingListFailsWithCode2) {
   testing::ScratchFolder folder;
   testing::FaultyFiles files;
   ItemNameTable table;
-  try {
-    LoadItemNames(files, table);
-    FAIL();
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code, 2);
-  }
+  EXPECT_EQ(testing::FailureCode([&] { LoadItemNames(files, table); }), 2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "console/io_check.h"
+#include "tests/support/failure_code.h"
 #include "tests/support/faulty_files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_device.h"
@@ -235,12 +236,7 @@ TEST_F(SaveFileTest, AShortWriteReports101AndLeavesTheFileAsItWas) {
   ReadCharacter(files, image.nameOffset, r);
   r.bytes.fill(0x55);
   files.ShortWrite(1, 100);
-  try {
-    WriteCharacter(console, files, image.nameOffset, r);
-    FAIL();
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code, 101);
-  }
+  EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, files, image.nameOffset, r); }), 101);
   EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
   EXPECT_EQ(testing::RowText(console.screen, 23, 36, 41), "SAVING");
   EXPECT_EQ(files.openFiles(), 0);
@@ -265,12 +261,7 @@ TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
     folder.Write(kSaveFileName, image.bytes);
     FaultyFiles faulty;
     faulty.FailOn(c.op, 1, c.error);
-    try {
-      WriteCharacter(console, faulty, image.nameOffset, r);
-      FAIL() << "no failure";
-    } catch (const IoFailure& failure) {
-      EXPECT_EQ(failure.code, c.code);
-    }
+    EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, faulty, image.nameOffset, r); }), c.code);
     // A failure before or during the write leaves the old record; one after it, the whole new one.
     bool afterTheWrite = c.op == Op::Sync || c.op == Op::Close;
     EXPECT_EQ(folder.Read(kSaveFileName), afterTheWrite ? written : image.bytes);
@@ -283,21 +274,11 @@ TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
 }
 
 TEST_F(SaveFileTest, AMissingOrUnwritableSaveFileFailsAtTheOpenOfTheSearch) {
-  try {
-    FindCharacter(console, files, "A");
-    FAIL();
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code, 2);
-  }
+  EXPECT_EQ(testing::FailureCode([&] { FindCharacter(console, files, "A"); }), 2);
   folder.Write(kSaveFileName, ToBytes("A"));
   chmod(kSaveFileName, 0444);
   if (geteuid() != 0) {  // root may write anyway
-    try {
-      FindCharacter(console, files, "A");
-      FAIL();
-    } catch (const IoFailure& failure) {
-      EXPECT_EQ(failure.code, 5);
-    }
+    EXPECT_EQ(testing::FailureCode([&] { FindCharacter(console, files, "A"); }), 5);
   }
 }
 
