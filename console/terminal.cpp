@@ -55,6 +55,12 @@ void SetKeyModes() {
   tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 }
 
+// A string capability of the terminal, or null where it has none.
+char* TerminfoString(const char* capability) {
+  char* value = tigetstr(const_cast<char*>(capability));
+  return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
 // Whether the locale variables name a UTF-8 character set.
 bool NamesUtf8() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -89,13 +95,11 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
   // that curses may have switched to on start is left at once, and its
   // strings are emptied so that the end does not switch either.
   wrefresh(stdscr);
-  char* leave = tigetstr(const_cast<char*>("rmcup"));
-  if (leave != nullptr && leave != reinterpret_cast<char*>(-1) && leave[0] != '\0') {
+  if (char* leave = TerminfoString("rmcup"); leave != nullptr) {
     putp(leave);
     leave[0] = '\0';
   }
-  char* enter = tigetstr(const_cast<char*>("smcup"));
-  if (enter != nullptr && enter != reinterpret_cast<char*>(-1)) enter[0] = '\0';
+  if (char* enter = TerminfoString("smcup"); enter != nullptr) enter[0] = '\0';
   // The main screen still shows what was there before; curses believes it blank.
   if (clear_screen != nullptr) {
     putp(clear_screen);
@@ -153,8 +157,7 @@ void TerminalDevice::LoadTerminfoKeys() {
       {"kf10", keys::kF1 + 9},   {"kslt", keys::kEnd},          {"kfnd", keys::kHome},
   };
   for (const Name& name : kNames) {
-    char* value = tigetstr(const_cast<char*>(name.cap));
-    if (value != nullptr && value != reinterpret_cast<char*>(-1)) decoder_.AddSequence(value, DosKey{0, name.scan});
+    if (const char* value = TerminfoString(name.cap); value != nullptr) decoder_.AddSequence(value, DosKey{0, name.scan});
   }
 }
 

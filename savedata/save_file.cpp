@@ -171,7 +171,7 @@ ScanResult ScanBuffer(const std::uint8_t* data, std::size_t n, std::string_view 
     }
     tail = std::max(block, next);
     // A tested first byte just before the tail that failed on its second byte consumed the tail's first.
-    if (tail > next && data[tail - 1] == first && data[tail] != second && tested(tail - 1)) ++tail;
+    if (tail > next && tail < n && data[tail - 1] == first && data[tail] != second && tested(tail - 1)) ++tail;
   } else {
     for (; block + 64 <= n; block += 64) {
       std::uint64_t mask = mask64(data + block, wanted);
