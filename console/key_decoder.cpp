@@ -119,10 +119,12 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DosKey>& out) {
   if (pendingLength_ == 1) {
     if (byte == '[' || byte == 'O') {
       pending_[pendingLength_++] = byte;
-    } else if (byte == kEscByte) {
-      out.push_back(DosKey{keys::kEsc, 0});  // Esc pressed twice: the first one stands alone
     } else {
-      Reset();  // Alt with a key: no character of its own
+      // No sequence follows: the Esc key, then this byte on its own (as
+      // curses reads Alt with a key, and as a fast typist's Esc and letter).
+      out.push_back(DosKey{keys::kEsc, 0});
+      Reset();
+      Feed(byte, out);
     }
     return;
   }

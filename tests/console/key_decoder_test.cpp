@@ -49,18 +49,22 @@ TEST(KeyDecoderTest, ALoneEscIsDeliveredWhenNoMoreBytesCome) {
   decoder.Timeout(out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0], Chr(27));
-  // Esc twice: the first is a key of its own.
+  // Esc twice, or Esc and a letter typed at once: each is a key of its own.
   out = Decode(decoder, "\x1b\x1b");
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[1], Chr(27));
+  out = Decode(decoder, "\x1bTAV");
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0], Chr(27));
+  EXPECT_EQ(out[1], Chr('T'));
 }
 
-TEST(KeyDecoderTest, UnknownSequencesAndAltCombinationsAreDroppedWhole) {
+TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
   KeyDecoder decoder(true);
-  // Shift+F1, Shift+Up and Alt+R would otherwise leave letters that act as editor keys.
+  // Shift+F1 and Shift+Up would otherwise leave letters that act as editor keys.
   EXPECT_TRUE(Decode(decoder, "\x1b[1;2P").empty());
   EXPECT_TRUE(Decode(decoder, "\x1b[1;2A").empty());
-  EXPECT_TRUE(Decode(decoder, "\x1bR").empty());
+  EXPECT_TRUE(Decode(decoder, "\x1bO2P").empty());
   std::vector<DosKey> out = Decode(decoder, "\x1b[99~X");
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0], Chr('X'));
