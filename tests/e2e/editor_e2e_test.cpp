@@ -69,9 +69,12 @@ class EditorE2eTest : public ::testing::Test {
     ASSERT_TRUE(t.WaitFor([&] { return t.Colour(13, 1) == 12; }));  // field 1 selected
     t.Settle(100);
   }
-  // Sends keys and waits until the screen has taken them in.
+  // Sends keys and waits until the screen has taken them in: output has come
+  // and then stopped (every key used here changes the screen).
   static void Keys(PtyTerminal& t, std::initializer_list<const char*> keys) {
+    std::size_t before = t.BytesReceived();
     for (const char* key : keys) t.Send(key);
+    t.WaitFor([&] { return t.BytesReceived() > before; }, 5000);
     t.Settle(150);
   }
   std::int64_t Offset(int member) const { return image.nameOffset + 584 * (member - 1); }
