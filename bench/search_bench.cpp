@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,8 +37,9 @@ int main(int argc, char** argv) {
   const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
   const std::size_t size = mib * 1024 * 1024;
   const std::string name = "TAVISH";
-  char folder[] = "/tmp/keldoran-bench-XXXXXX";
-  if (mkdtemp(folder) == nullptr) return 1;
+  std::string pattern = (std::filesystem::temp_directory_path() / "keldoran-bench-XXXXXX").string();
+  char* folder = mkdtemp(pattern.data());
+  if (folder == nullptr) return 1;
   const std::string path = std::string(folder) + "/savegame.dbs";
 
   {
