@@ -40,7 +40,8 @@ void PutText(Console& console, std::string_view text) {
   }
 }
 
-// Shows what was written and tests the result; every console write ends here.
+// Hands what was written to the device (which shows it by the next wait) and
+// tests the result; every console write ends here.
 void Flush(Console& console) {
   CheckTermination();
   CheckIo(console.device.Present(console.screen, false));
@@ -152,16 +153,14 @@ std::string ReadLine(Console& console) {
   for (;;) {
     console.pendingScan = 0;
     std::uint8_t code = ReadRawKey(console);
+    auto eraseLast = [&] {
+      typed.pop_back();
+      WriteText(console, "\b \b");
+    };
     if (code == keys::kBackspace) {
-      if (!typed.empty()) {
-        typed.pop_back();
-        WriteText(console, "\b \b");
-      }
+      if (!typed.empty()) eraseLast();
     } else if (code == keys::kEsc) {
-      while (!typed.empty()) {
-        typed.pop_back();
-        WriteText(console, "\b \b");
-      }
+      while (!typed.empty()) eraseLast();
     } else if (code == keys::kEnter) {
       WriteText(console, "\r\n");
       return typed;
