@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   start = std::chrono::steady_clock::now();
   std::int64_t found;
   {
-    keldoran::OpenFile file(files, keldoran::kSaveFileName, true);
+    keldoran::OpenFile file(files, keldoran::kSaveFileName, true, keldoran::Activity::kSearch);
     found = keldoran::SearchName(file, name);
     file.Close();
   }

@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint8_t kBell = 7;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
+constexpr CallSite kScreenWrite{Activity::kScreen, Call::kWrite};
 
 // Puts text into the model, acting on the four control codes.
 void PutText(Console& console, std::string_view text) {
@@ -44,7 +45,7 @@ void PutText(Console& console, std::string_view text) {
 // tests the result; every console write ends here.
 void Flush(Console& console) {
   CheckTermination();
-  CheckIo(console.device.Present(console.screen, false));
+  CheckIo(console.device.Present(console.screen, false), kScreenWrite);
   CheckInterrupt(console);
 }
 
@@ -206,7 +207,7 @@ void WriteAt(Console& console, std::string_view text, int column, int row, int c
   WriteText(console, copy);
 }
 
-void UpdateScreen(Console& console) { CheckIo(console.device.Present(console.screen, true)); }
+void UpdateScreen(Console& console) { CheckIo(console.device.Present(console.screen, true), kScreenWrite); }
 
 void Delay(Console& console, int milliseconds) {
   UpdateScreen(console);

@@ -2,9 +2,56 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <string_view>
+#include <cstring>
+#include <iterator>
 
 namespace keldoran {
+namespace {
+
+constexpr const char* kSave = "savegame.dbs";
+constexpr const char* kItems = "equiplis.dat";
+constexpr const char* kTerminal = "terminal";
+
+const CallSiteInfo kCallSites[] = {
+    {{Activity::kScreen, Call::kWrite}, kTerminal, "writing to the screen", "write"},
+    {{Activity::kKeyboard, Call::kRead}, kTerminal, "reading a key", "read"},
+    {{Activity::kSearch, Call::kOpen}, kSave, "searching for the name", "open"},
+    {{Activity::kSearch, Call::kSize}, kSave, "searching for the name", "fstat"},
+    {{Activity::kSearch, Call::kRead}, kSave, "searching for the name", "pread"},
+    {{Activity::kSearch, Call::kClose}, kSave, "searching for the name", "close"},
+    {{Activity::kRoster, Call::kOpen}, kSave, "reading the party", "open"},
+    {{Activity::kRoster, Call::kSize}, kSave, "reading the party", "fstat"},
+    {{Activity::kRoster, Call::kRead}, kSave, "reading the party", "pread"},
+    {{Activity::kRoster, Call::kClose}, kSave, "reading the party", "close"},
+    {{Activity::kReadRecord, Call::kOpen}, kSave, "reading the character", "open"},
+    {{Activity::kReadRecord, Call::kSize}, kSave, "reading the character", "fstat"},
+    {{Activity::kReadRecord, Call::kRead}, kSave, "reading the character", "pread"},
+    {{Activity::kReadRecord, Call::kClose}, kSave, "reading the character", "close"},
+    {{Activity::kItemList, Call::kOpen}, kItems, "reading the item list", "open"},
+    {{Activity::kItemList, Call::kSize}, kItems, "reading the item list", "fstat"},
+    {{Activity::kItemList, Call::kRead}, kItems, "reading the item list", "pread"},
+    {{Activity::kItemList, Call::kClose}, kItems, "reading the item list", "close"},
+    {{Activity::kSave, Call::kOpen}, kSave, "saving the character", "open"},
+    {{Activity::kSave, Call::kSize}, kSave, "saving the character", "fstat"},
+    {{Activity::kSave, Call::kRead}, kSave, "saving the character", "pread"},
+    {{Activity::kSave, Call::kWrite}, kSave, "saving the character", "pwrite"},
+    {{Activity::kSave, Call::kSync}, kSave, "saving the character", "fsync"},
+    {{Activity::kSave, Call::kClose}, kSave, "saving the character", "close"},
+};
+
+}  // namespace
+
+const CallSiteInfo* CallSites(std::size_t* count) {
+  *count = std::size(kCallSites);
+  return kCallSites;
+}
+
+const CallSiteInfo* FindCallSite(CallSite site) {
+  for (const CallSiteInfo& info : kCallSites) {
+    if (info.site == site) return &info;
+  }
+  return nullptr;
+}
 
 int MapErrno(int error) {
   switch (error) {
@@ -25,26 +72,38 @@ int MapErrno(int error) {
   return error;
 }
 
-std::uint32_t LocationOf(const std::source_location& where) {
-  std::string_view file = where.file_name();
-  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  std::uint32_t hash = 2166136261u;  // FNV-1a over the base name: stable across checkouts
-  for (unsigned char c : file) hash = (hash ^ c) * 16777619u;
-  std::uint32_t segment = (hash ^ (hash >> 16)) & 0xFFFFu;
-  return (segment << 16) | (where.line() & 0xFFFFu);
+void CheckIo(int error, CallSite site) {
+  if (error != 0) FailIo(error, site);
 }
 
-void CheckIo(int error, std::source_location where) {
-  if (error != 0) FailIo(MapErrno(error), where);
-}
+void FailIo(int error, CallSite site) { throw IoFailure{MapErrno(error), site, error}; }
 
-void FailIo(int code, std::source_location where) { throw IoFailure{code, LocationOf(where)}; }
+void FailShortWrite(CallSite site) { throw IoFailure{kShortWriteCode, site, 0}; }
 
 std::string FormatRuntimeError(const IoFailure& failure) {
   char text[64];
+  const std::uint32_t location = failure.Location();
   std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", failure.code,
-                static_cast<unsigned>(failure.location >> 16), static_cast<unsigned>(failure.location & 0xFFFFu));
+                static_cast<unsigned>(location >> 16), static_cast<unsigned>(location & 0xFFFFu));
   return text;
+}
+
+std::string DescribeFailure(const IoFailure& failure) {
+  const CallSiteInfo* info = FindCallSite(failure.site);
+  std::string line = "keldoran: ";
+  line += info != nullptr ? info->subject : "file";
+  line += ": ";
+  if (failure.code == kShortWriteCode) {
+    line += "the write stored fewer bytes than asked, or the disk is full";
+  } else {
+    line += std::strerror(failure.error);
+  }
+  if (info != nullptr) {
+    line += " (";
+    line += info->doing;
+    line += ")";
+  }
+  return line;
 }
 
 }  // namespace keldoran

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 namespace keldoran {
@@ -11,9 +10,55 @@ namespace keldoran {
 // Code for a write that stored fewer bytes than asked (a full device).
 constexpr int kShortWriteCode = 101;
 
+// What the program was doing when a call failed. The value is the segment of
+// the report's location, so it must never change once released.
+enum class Activity : std::uint16_t {
+  kScreen = 0x0001,     // writing to the terminal
+  kKeyboard = 0x0002,   // reading a key
+  kSearch = 0x0010,     // searching the save file for the name
+  kRoster = 0x0011,     // reading the party's names
+  kReadRecord = 0x0012, // reading one character
+  kItemList = 0x0013,   // reading the item list
+  kSave = 0x0014,       // writing one character back
+};
+
+// Which call failed: the offset of the report's location.
+enum class Call : std::uint16_t {
+  kOpen = 0x0001,
+  kSize = 0x0002,
+  kRead = 0x0003,
+  kWrite = 0x0004,
+  kSync = 0x0005,
+  kClose = 0x0006,
+};
+
+struct CallSite {
+  Activity activity;
+  Call call;
+  bool operator==(const CallSite&) const = default;
+};
+
+// One row of the table of call sites: the report's location and the words of
+// the line on standard error.
+struct CallSiteInfo {
+  CallSite site;
+  const char* subject;  // the file, or "terminal"
+  const char* doing;    // what the program was doing, as the user sees it
+  const char* call;     // the system call, for the manual
+};
+
+// Every call site the report can name, in the order of the manual's table.
+const CallSiteInfo* CallSites(std::size_t* count);
+// The row of a call site; null for one the table does not have.
+const CallSiteInfo* FindCallSite(CallSite site);
+
 struct IoFailure {
-  int code;                // error code of the report, 1..255
-  std::uint32_t location;  // segment:offset of the failing call site
+  int code = 0;       // error code of the report, 1..255
+  CallSite site{};    // the failing call
+  int error = 0;      // the system's error number; 0 for a short write
+  std::uint32_t Location() const {
+    return static_cast<std::uint32_t>(site.activity) << 16 | static_cast<std::uint32_t>(site.call);
+  }
 };
 
 // Ends the program without a report: the interrupt key (255) or a signal.
@@ -25,15 +70,15 @@ struct ProgramExit {
 // Maps an operating-system error number onto the report's code.
 int MapErrno(int error);
 
-// A fixed value per call site: file id in the high word, line in the low word.
-std::uint32_t LocationOf(const std::source_location& where);
-
-// Throws IoFailure{MapErrno(error)} when error is not 0.
-void CheckIo(int error, std::source_location where = std::source_location::current());
-// Throws IoFailure with an already mapped code.
-[[noreturn]] void FailIo(int code, std::source_location where = std::source_location::current());
+// Throws IoFailure for the call site when error is not 0.
+void CheckIo(int error, CallSite site);
+// Throws IoFailure for a write that stored fewer bytes than asked.
+[[noreturn]] void FailShortWrite(CallSite site);
+[[noreturn]] void FailIo(int error, CallSite site);
 
 // "Runtime error NNN at XXXX:XXXX."
 std::string FormatRuntimeError(const IoFailure& failure);
+// "keldoran: savegame.dbs: No such file or directory (searching for the name)"
+std::string DescribeFailure(const IoFailure& failure);
 
 }  // namespace keldoran

@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
+
+#include "console/io_check.h"
 
 namespace keldoran {
 
@@ -32,24 +33,25 @@ class SystemFileOps final : public FileOps {
 };
 
 // An open file that is closed, unchecked, if a failure leaves before Close.
+// Every failure is reported as a call of the activity it was opened for.
 class OpenFile {
  public:
-  OpenFile(FileOps& ops, const char* path, bool forWriting,
-           std::source_location where = std::source_location::current());
+  OpenFile(FileOps& ops, const char* path, bool forWriting, Activity activity);
   ~OpenFile();
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
 
-  std::int64_t Size(std::source_location where = std::source_location::current());
+  std::int64_t Size();
   // Reads until count bytes or the end of the file; returns how many came.
-  std::size_t Read(void* buffer, std::size_t count, std::int64_t offset,
-                   std::source_location where = std::source_location::current());
-  void Close(std::source_location where = std::source_location::current());
+  std::size_t Read(void* buffer, std::size_t count, std::int64_t offset);
+  void Close();
   FileOps& ops() { return ops_; }
   int fd() const { return fd_; }
+  CallSite Site(Call call) const { return CallSite{activity_, call}; }
 
  private:
   FileOps& ops_;
+  Activity activity_;
   int fd_ = -1;
 };
 

@@ -222,7 +222,7 @@ std::int64_t SearchName(OpenFile& file, std::string_view name) {
 SearchResult FindCharacter(Console& console, FileOps& files, std::string_view typedName) {
   WriteAt(console, "PLEASE WAIT", 0, 23, colours::kBlinkingWhite);
   UpdateScreen(console);  // it covers the search, which may take a while
-  OpenFile file(files, kSaveFileName, true);
+  OpenFile file(files, kSaveFileName, true, Activity::kSearch);
   std::int64_t offset = SearchName(file, typedName);
   file.Close();
   SearchResult result;
@@ -232,7 +232,7 @@ SearchResult FindCharacter(Console& console, FileOps& files, std::string_view ty
 }
 
 void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& currentIndex) {
-  OpenFile file(files, kSaveFileName, true);
+  OpenFile file(files, kSaveFileName, true, Activity::kRoster);
   const std::int64_t size = file.Size();
   for (RosterEntry& entry : roster) entry.name.clear();
   std::uint8_t block[kRecordSize];
@@ -252,7 +252,7 @@ void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& cu
 }
 
 void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record) {
-  OpenFile file(files, kSaveFileName, true);
+  OpenFile file(files, kSaveFileName, true, Activity::kReadRecord);
   std::uint8_t block[kRecordSize];
   std::size_t n = file.Read(block, kRecordSize, offset);
   std::memcpy(record.bytes.data(), block, n);
@@ -263,7 +263,7 @@ void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const
   WriteAt(console, "SAVING", 36, 23, colours::kBlinkingWhite);
   Delay(console, kSaveWaitMs);
 
-  OpenFile file(files, kSaveFileName, true);
+  OpenFile file(files, kSaveFileName, true, Activity::kSave);
   const std::int64_t size = file.Size();
   // Of a record that the end of the file cut short, only the part inside the file is written back.
   const std::size_t count =
@@ -293,9 +293,10 @@ void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const
       restored += put;
     }
     files.Sync(file.fd());
-    FailIo(error != 0 ? MapErrno(error) : kShortWriteCode);
+    if (error != 0) FailIo(error, file.Site(Call::kWrite));
+    FailShortWrite(file.Site(Call::kWrite));
   }
-  CheckIo(files.Sync(file.fd()));
+  CheckIo(files.Sync(file.fd()), file.Site(Call::kSync));
   file.Close();
 
   WriteAt(console, "      ", 36, 23, colours::kBlack);

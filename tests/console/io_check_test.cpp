@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cctype>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "savedata/file_ops.h"
+#include "tests/support/faulty_files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace keldoran {
 namespace {
@@ -16,29 +22,83 @@ TEST(IoCheckTest, SystemErrorsMapOntoReportCodes) {
   for (auto [error, code] : cases) EXPECT_EQ(MapErrno(error), code) << error;
 }
 
-TEST(IoCheckTest, TheReportHasThreeDigitsAndAFixedLocationPerCallSite) {
-  auto fail = [] {
-    try {
-      CheckIo(ENOENT);
-    } catch (const IoFailure& failure) {
-      return failure;
-    }
-    return IoFailure{0, 0};
-  };
-  IoFailure first = fail();
-  IoFailure second = fail();
-  EXPECT_EQ(first.code, 2);
-  EXPECT_EQ(first.location, second.location);
-  std::string report = FormatRuntimeError(first);
-  ASSERT_EQ(report.size(), 31u) << report;
-  EXPECT_EQ(report.substr(0, 21), "Runtime error 002 at ");
-  for (std::size_t i : {21u, 22u, 23u, 24u, 26u, 27u, 28u, 29u}) {
-    EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(report[i])) && !std::islower(report[i])) << report;
+TEST(IoCheckTest, EveryCallSiteHasItsOwnLocationAndWords) {
+  std::size_t count = 0;
+  const CallSiteInfo* sites = CallSites(&count);
+  std::set<std::uint32_t> locations;
+  for (std::size_t i = 0; i < count; ++i) {
+    IoFailure failure{2, sites[i].site, ENOENT};
+    EXPECT_TRUE(locations.insert(failure.Location()).second) << FormatRuntimeError(failure);
+    EXPECT_EQ(FindCallSite(sites[i].site), &sites[i]);
+    std::string words = DescribeFailure(failure);
+    EXPECT_EQ(words, std::string("keldoran: ") + sites[i].subject + ": No such file or directory (" + sites[i].doing +
+                         ")");
   }
-  EXPECT_EQ(report.substr(25, 1), ":");
-  EXPECT_EQ(report.back(), '.');
-  EXPECT_EQ(FormatRuntimeError(IoFailure{101, 0x00AB12CDu}), "Runtime error 101 at 00AB:12CD.");
-  EXPECT_NO_THROW(CheckIo(0));
+  EXPECT_EQ(locations.size(), count);
+}
+
+// The manual's table of locations is the code's table.
+TEST(IoCheckTest, TheManualListsEveryCallSite) {
+  std::ifstream manual(KELDORAN_MANUAL);
+  ASSERT_TRUE(manual) << KELDORAN_MANUAL;
+  std::stringstream text;
+  text << manual.rdbuf();
+  std::size_t count = 0;
+  const CallSiteInfo* sites = CallSites(&count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string location = FormatRuntimeError(IoFailure{2, sites[i].site, ENOENT}).substr(21, 9);
+    std::string row = location + "\t" + sites[i].subject + "\t" + sites[i].doing + "\t" + sites[i].call + "\n";
+    EXPECT_NE(text.str().find(row), std::string::npos) << row;
+  }
+}
+
+TEST(IoCheckTest, TheReportAndTheLineInWords) {
+  struct Case {
+    IoFailure failure;
+    const char* report;
+    const char* words;
+  };
+  const Case cases[] = {
+      {{2, {Activity::kSearch, Call::kOpen}, ENOENT},
+       "Runtime error 002 at 0010:0001.",
+       "keldoran: savegame.dbs: No such file or directory (searching for the name)"},
+      {{2, {Activity::kItemList, Call::kOpen}, ENOENT},
+       "Runtime error 002 at 0013:0001.",
+       "keldoran: equiplis.dat: No such file or directory (reading the item list)"},
+      {{101, {Activity::kSave, Call::kWrite}, 0},
+       "Runtime error 101 at 0014:0004.",
+       "keldoran: savegame.dbs: the write stored fewer bytes than asked, or the disk is full (saving the character)"},
+      {{101, {Activity::kSave, Call::kWrite}, ENOSPC},
+       "Runtime error 101 at 0014:0004.",
+       "keldoran: savegame.dbs: the write stored fewer bytes than asked, or the disk is full (saving the character)"},
+      {{5, {Activity::kScreen, Call::kWrite}, EIO},
+       "Runtime error 005 at 0001:0004.",
+       "keldoran: terminal: Input/output error (writing to the screen)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatRuntimeError(c.failure), c.report);
+    EXPECT_EQ(DescribeFailure(c.failure), c.words);
+  }
+}
+
+// Each operation reports its own activity, whichever call of it fails.
+TEST(IoCheckTest, AnOpenFileReportsTheActivityItWasOpenedFor) {
+  testing::ScratchFolder folder;
+  folder.Write("data", std::string("abc"));
+  testing::FaultyFiles files;
+  files.FailOn(testing::Op::Read, 1, EIO);
+  try {
+    OpenFile file(files, "data", false, Activity::kRoster);
+    std::uint8_t byte;
+    file.Read(&byte, 1, 0);
+    FAIL() << "the read did not fail";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code, EIO);
+    EXPECT_EQ(failure.error, EIO);
+    EXPECT_EQ(failure.site, (CallSite{Activity::kRoster, Call::kRead}));
+  }
+  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_NO_THROW(CheckIo(0, CallSite{Activity::kSave, Call::kSync}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "console/program_flow.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -103,8 +105,8 @@ TEST_F(ProgramFlowTest, SaveFileThatIsADirectoryGivesCode5) {
 TEST_F(ProgramFlowTest, TheReportIsWrittenAtTheCursorWithALineEnd) {
   MoveCursor(console, 46, 23);
   SetColour(console, 0x8F);
-  ReportRuntimeError(console, IoFailure{2, 0x12340056u});
-  EXPECT_EQ(RowText(screen(), 23, 46, 80), "Runtime error 002 at 1234:0056.    ");
+  ReportRuntimeError(console, IoFailure{2, {Activity::kSearch, Call::kOpen}, ENOENT});
+  EXPECT_EQ(RowText(screen(), 23, 46, 80), "Runtime error 002 at 0010:0001.    ");
   EXPECT_EQ(screen().cursorColumn, 1);
   EXPECT_EQ(screen().cursorRow, 24);
 }

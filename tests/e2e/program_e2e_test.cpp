@@ -133,7 +133,7 @@ TEST_F(ProgramE2eTest, RuntimeErrorReportForAMissingSaveFile) {
   EXPECT_EQ(report.size(), 31u);
   EXPECT_EQ(report[25], ':');
   EXPECT_EQ(report.back(), '.');
-  EXPECT_EQ(t.CursorRow(), 24);
+  EXPECT_EQ(t.Text(24, 1, 74), "keldoran: savegame.dbs: No such file or directory (searching for the name)");
   ExpectModesRestored(t);
 }
 
@@ -144,7 +144,8 @@ TEST_F(ProgramE2eTest, ASaveFileThatIsADirectoryGives005) {
   ASSERT_TRUE(WaitForPrompt(t));
   t.Send("TAVISH\r");
   EXPECT_EQ(t.WaitExit(), 5);
-  EXPECT_EQ(t.Text(23, 46, 62), "Runtime error 005");
+  EXPECT_EQ(t.Text(23, 46, 76), "Runtime error 005 at 0010:0001.");
+  EXPECT_EQ(t.Text(24, 1, 63), "keldoran: savegame.dbs: Is a directory (searching for the name)");
 }
 
 TEST_F(ProgramE2eTest, AMissingItemListAfterTheNameGives002) {
@@ -153,16 +154,17 @@ TEST_F(ProgramE2eTest, AMissingItemListAfterTheNameGives002) {
   ASSERT_TRUE(WaitForPrompt(t));
   t.Send("TAVISH\r");
   EXPECT_EQ(t.WaitExit(), 2);
-  EXPECT_EQ(t.Text(23, 46, 62), "Runtime error 002");
+  EXPECT_EQ(t.Text(23, 46, 76), "Runtime error 002 at 0013:0001.");
   EXPECT_EQ(t.Text(23, 35, 45), "PLEASE WAIT");
+  EXPECT_EQ(t.Text(24, 1, 73), "keldoran: equiplis.dat: No such file or directory (reading the item list)");
 }
 
 TEST_F(ProgramE2eTest, WithoutATerminalItSaysWhatItNeedsAndOpensNothing) {
   std::remove(folder.File("savegame.dbs").c_str());
-  std::string errors;
-  EXPECT_EQ(RunWithoutTerminal(folder.path(), &errors), 1);
-  EXPECT_NE(errors.find("terminal"), std::string::npos) << errors;
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
+  Captured run = RunWithoutTerminal(folder.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("terminal"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 }
 
 TEST_F(ProgramE2eTest, ATerminalSmallerThan80x25IsRefusedAtStart) {

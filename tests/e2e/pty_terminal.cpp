@@ -229,28 +229,51 @@ termios PtyTerminal::Modes() const {
   return modes;
 }
 
-int RunWithoutTerminal(const std::string& folder, std::string* stderrText) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return -1;
+Captured RunWithoutTerminal(const std::string& folder, const std::vector<std::string>& arguments) {
+  int outPipe[2];
+  int errPipe[2];
+  Captured result;
+  if (pipe(outPipe) != 0) return result;
+  if (pipe(errPipe) != 0) return result;
+  std::vector<char*> argv{const_cast<char*>("keldoran")};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_t child = fork();
   if (child == 0) {
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
-    dup2(devnull, 1);
-    dup2(pipeFds[1], 2);
-    close(pipeFds[0]);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    close(outPipe[0]);
+    close(errPipe[0]);
     if (chdir(folder.c_str()) != 0) _exit(126);
     setsid();  // no controlling terminal either
-    execl(KELDORAN_BINARY, "keldoran", static_cast<char*>(nullptr));
+    execv(KELDORAN_BINARY, argv.data());
     _exit(127);
   }
-  close(pipeFds[1]);
-  char buffer[512];
-  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) stderrText->append(buffer, static_cast<std::size_t>(got));
-  close(pipeFds[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0 && poll(fds, 2, 10000) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[512];
+      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
   int status = 0;
   waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
 }
 
 }  // namespace keldoran::testing

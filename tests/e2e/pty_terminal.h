@@ -104,6 +104,11 @@ class PtyTerminal {
 
 // Runs the program with no terminal: stdin from /dev/null, stdout and stderr
 // captured. Returns the exit status.
-int RunWithoutTerminal(const std::string& folder, std::string* stderrText);
+struct Captured {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+Captured RunWithoutTerminal(const std::string& folder, const std::vector<std::string>& arguments = {});
 
 }  // namespace keldoran::testing

@@ -1,0 +1,68 @@
+// The real binary's command line: help, version and a refused argument, all
+// answered without a terminal and without touching the game's files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "tests/e2e/pty_terminal.h"
+#include "tests/support/scratch_folder.h"
+
+namespace keldoran::testing {
+namespace {
+
+TEST(UnixProgramE2eTest, HelpVersionAndRefusedArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* outStart;  // what standard output starts with; null: nothing
+    const char* errText;   // standard error, whole; null: nothing
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: keldoran [--help | --version]\n", nullptr},
+      {{"-h"}, 0, "Usage: keldoran [--help | --version]\n", nullptr},
+      {{"--version"}, 0, "keldoran " KELDORAN_VERSION "\n", nullptr},
+      {{"-V"}, 0, "keldoran " KELDORAN_VERSION "\n", nullptr},
+      {{"--bogus"}, 2, nullptr, "keldoran: unknown argument '--bogus'; try 'keldoran --help'.\n"},
+      {{"savegame.dbs"}, 2, nullptr, "keldoran: unknown argument 'savegame.dbs'; try 'keldoran --help'.\n"},
+      {{"--help", "-x"}, 2, nullptr, "keldoran: unknown argument '-x'; try 'keldoran --help'.\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder(false);
+    folder.Write("savegame.dbs", std::string("TAVISH"));
+    folder.Write("equiplis.dat", std::string("NONE\r\n"));
+    struct stat before {};
+    stat(folder.File("savegame.dbs").c_str(), &before);
+
+    Captured run = RunWithoutTerminal(folder.path(), c.arguments);
+    SCOPED_TRACE(c.arguments[0]);
+    EXPECT_EQ(run.status, c.status);
+    if (c.outStart != nullptr) {
+      EXPECT_EQ(run.out.rfind(c.outStart, 0), 0u) << run.out;
+    } else {
+      EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(run.err, c.errText != nullptr ? c.errText : "");
+    struct stat after {};
+    stat(folder.File("savegame.dbs").c_str(), &after);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_size, before.st_size);
+  }
+}
+
+TEST(UnixProgramE2eTest, TheHelpNamesTheFilesTheKeysTheStatusesAndTheManual) {
+  ScratchFolder folder(false);
+  std::string help = RunWithoutTerminal(folder.path(), {"--help"}).out;
+  for (const char* part : {"savegame.dbs", "equiplis.dat", "Insert", "Tab", "End", "Ctrl+Left", "Exit status",
+                           "255", "man keldoran"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+  // Fits a terminal of 80 columns.
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+  }
+}
+
+}  // namespace
+}  // namespace keldoran::testing
