@@ -152,7 +152,11 @@ TEST_F(EditLoopTest, ChooserStopsAtTheLastNamedEntryAndReachesEntrySeven) {
   EXPECT_EQ(current, 2);
   EXPECT_EQ(state.roster[2].name, "ORBAN");  // the chooser works on its own copy
 
-  for (int k = 0; k < 7; ++k) roster[static_cast<std::size_t>(k)].name = "M" + std::to_string(k + 1);
+  for (int k = 0; k < 7; ++k) {
+    std::string& name = roster[static_cast<std::size_t>(k)].name;
+    name = "M";
+    name += std::to_string(k + 1);
+  }
   roster[6].recordOffset = state.roster[0].recordOffset;
   current = 6;
   device.Press(keys::kDown);
