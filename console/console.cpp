@@ -12,6 +12,7 @@ constexpr std::uint8_t kBell = 7;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr CallSite kScreenWrite{Activity::kScreen, Call::kWrite};
+constexpr CallSite kKeyRead{Activity::kKeyboard, Call::kRead};
 
 // Puts text into the model, acting on the four control codes.
 void PutText(Console& console, std::string_view text) {
@@ -71,9 +72,9 @@ void CheckInterrupt(Console& console) {
   throw ProgramExit{255};
 }
 
-void WriteUnchecked(Console& console, std::string_view text) {
+bool WriteUnchecked(Console& console, std::string_view text) {
   PutText(console, text);
-  console.device.Present(console.screen, true);
+  return console.device.Present(console.screen, true) == 0 && console.device.Showing();
 }
 
 void SetupScreen(Console& console) {
@@ -133,7 +134,8 @@ std::uint8_t ReadRawKey(Console& console) {
     while (!key) {
       CheckTermination();
       CheckInterrupt(console);
-      key = console.device.ReadKey(console.screen);
+      UpdateScreen(console);  // the display is up to date while the program waits
+      CheckIo(console.device.ReadKey(&key), kKeyRead);
     }
     result = key->code;
     if (key->code == 0) console.pendingScan = key->scan;
@@ -210,9 +212,11 @@ void WriteAt(Console& console, std::string_view text, int column, int row, int c
 void UpdateScreen(Console& console) { CheckIo(console.device.Present(console.screen, true), kScreenWrite); }
 
 void Delay(Console& console, int milliseconds) {
-  UpdateScreen(console);
-  console.device.Delay(milliseconds);
-  CheckTermination();
+  for (int left = milliseconds; left > 0;) {
+    UpdateScreen(console);  // also after a size change that cut the wait short
+    left = console.device.Delay(left);
+    CheckTermination();
+  }
 }
 
 }  // namespace keldoran

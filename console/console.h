@@ -62,15 +62,20 @@ class ConsoleDevice {
   // The model has changed. With now, the display is brought up to date before
   // returning; otherwise it may be left until the program next waits (for a
   // key, a delay, or a long operation), so that a burst of writes reaches the
-  // terminal as one update. Returns 0 or an errno value.
+  // terminal as one update. Returns 0 or the errno of a failed write.
   virtual int Present(const Screen& screen, bool now) = 0;
   virtual void Beep() = 0;
-  // Waits for one key press. Returns nothing when a signal woke the wait, so
-  // that the caller can look at the interrupt and termination flags.
-  virtual std::optional<DosKey> ReadKey(const Screen& screen) = 0;
+  // Waits for one key press. Leaves *key empty when a signal or a change of
+  // the terminal's size woke the wait, so that the caller can look at the
+  // flags and bring the display up to date. Returns 0 or the errno of a
+  // failed read.
+  virtual int ReadKey(std::optional<DosKey>* key) = 0;
   virtual void DiscardTypeAhead() = 0;
-  // Waits the given time; may return early when a signal arrives.
-  virtual void Delay(int milliseconds) = 0;
+  // Waits up to the given time; returns the milliseconds still left when a
+  // signal cut the wait short, else 0.
+  virtual int Delay(int milliseconds) = 0;
+  // False while the display cannot show the screen (a terminal too small).
+  virtual bool Showing() const { return true; }
 };
 
 constexpr std::size_t kMaxTextLength = 255;
@@ -112,8 +117,8 @@ void UpdateScreen(Console& console);
 void Delay(Console& console, int milliseconds);
 
 // Writes into the model and shows it, testing nothing: for the last words of
-// a program that is already ending.
-void WriteUnchecked(Console& console, std::string_view text);
+// a program that is already ending. Returns whether the words are visible.
+bool WriteUnchecked(Console& console, std::string_view text);
 
 // Where the interrupt flag is set: discards typed-ahead keys, writes "^C" and a
 // line end, and ends the program with status 255.

@@ -1,5 +1,8 @@
 #include "console/key_decoder.h"
 
+#include <cstring>
+#include <iterator>
+
 #include "console/cp437.h"
 
 namespace keldoran {
@@ -7,54 +10,213 @@ namespace {
 
 constexpr std::uint8_t kEscByte = 27;
 constexpr std::uint8_t kDelByte = 127;
+constexpr std::size_t kLongestSequence = 32;
 
-DosKey Extended(std::uint8_t scan) { return DosKey{0, scan}; }
+constexpr DosKey Ext(std::uint8_t scan) { return DosKey{0, scan}; }
+constexpr DosKey Chr(std::uint8_t code) { return DosKey{code, 0}; }
 
-bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
-bool IsParameterOrIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
-
-// Sequences that terminals send but terminfo entries often lack; both cursor
-// modes, the VT220, xterm, rxvt and Linux console forms.
-struct Known {
-  const char* sequence;
-  DosKey key;
+// The PC keyboard's codes: alone, with Shift, with Ctrl, with Alt.
+struct PcKeyCodes {
+  PcKey key;
+  const char* name;
+  DosKey plain, shift, ctrl, alt;
 };
-const Known kCommonSequences[] = {
-    {"\x1b[A", Extended(keys::kUp)},        {"\x1b[B", Extended(keys::kDown)},
-    {"\x1b[C", Extended(keys::kRight)},     {"\x1b[D", Extended(keys::kLeft)},
-    {"\x1bOA", Extended(keys::kUp)},        {"\x1bOB", Extended(keys::kDown)},
-    {"\x1bOC", Extended(keys::kRight)},     {"\x1bOD", Extended(keys::kLeft)},
-    {"\x1b[H", Extended(keys::kHome)},      {"\x1b[F", Extended(keys::kEnd)},
-    {"\x1bOH", Extended(keys::kHome)},      {"\x1bOF", Extended(keys::kEnd)},
-    {"\x1b[1~", Extended(keys::kHome)},     {"\x1b[4~", Extended(keys::kEnd)},
-    {"\x1b[7~", Extended(keys::kHome)},     {"\x1b[8~", Extended(keys::kEnd)},
-    {"\x1b[2~", Extended(keys::kInsert)},   {"\x1b[3~", Extended(keys::kDelete)},
-    {"\x1b[5~", Extended(keys::kPgUp)},     {"\x1b[6~", Extended(keys::kPgDn)},
-    {"\x1b[1;5D", Extended(keys::kCtrlLeft)}, {"\x1b[1;5C", Extended(keys::kCtrlRight)},
-    {"\x1b[5D", Extended(keys::kCtrlLeft)}, {"\x1b[5C", Extended(keys::kCtrlRight)},
-    {"\x1bO5D", Extended(keys::kCtrlLeft)}, {"\x1bO5C", Extended(keys::kCtrlRight)},
-    {"\x1bOd", Extended(keys::kCtrlLeft)},  {"\x1bOc", Extended(keys::kCtrlRight)},
-    {"\x1bOP", Extended(keys::kF1 + 0)},    {"\x1bOQ", Extended(keys::kF1 + 1)},
-    {"\x1bOR", Extended(keys::kF1 + 2)},    {"\x1bOS", Extended(keys::kF1 + 3)},
-    {"\x1b[11~", Extended(keys::kF1 + 0)},  {"\x1b[12~", Extended(keys::kF1 + 1)},
-    {"\x1b[13~", Extended(keys::kF1 + 2)},  {"\x1b[14~", Extended(keys::kF1 + 3)},
-    {"\x1b[15~", Extended(keys::kF1 + 4)},  {"\x1b[17~", Extended(keys::kF1 + 5)},
-    {"\x1b[18~", Extended(keys::kF1 + 6)},  {"\x1b[19~", Extended(keys::kF1 + 7)},
-    {"\x1b[20~", Extended(keys::kF1 + 8)},  {"\x1b[21~", Extended(keys::kF1 + 9)},
-    {"\x1b[[A", Extended(keys::kF1 + 0)},   {"\x1b[[B", Extended(keys::kF1 + 1)},
-    {"\x1b[[C", Extended(keys::kF1 + 2)},   {"\x1b[[D", Extended(keys::kF1 + 3)},
-    {"\x1b[[E", Extended(keys::kF1 + 4)},
-    {"\x1bOM", DosKey{keys::kEnter, 0}},  // keypad Enter in application mode
+constexpr PcKeyCodes kPcKeys[] = {
+    {PcKey::kUp, "Up", Ext(72), Ext(72), Ext(141), Ext(152)},
+    {PcKey::kDown, "Down", Ext(80), Ext(80), Ext(145), Ext(160)},
+    {PcKey::kLeft, "Left", Ext(75), Ext(75), Ext(115), Ext(155)},
+    {PcKey::kRight, "Right", Ext(77), Ext(77), Ext(116), Ext(157)},
+    {PcKey::kHome, "Home", Ext(71), Ext(71), Ext(119), Ext(151)},
+    {PcKey::kEnd, "End", Ext(79), Ext(79), Ext(117), Ext(159)},
+    {PcKey::kPgUp, "PgUp", Ext(73), Ext(73), Ext(132), Ext(153)},
+    {PcKey::kPgDn, "PgDn", Ext(81), Ext(81), Ext(118), Ext(161)},
+    {PcKey::kInsert, "Insert", Ext(82), Ext(82), Ext(146), Ext(162)},
+    {PcKey::kDelete, "Delete", Ext(83), Ext(83), Ext(147), Ext(163)},
+    {PcKey::kF1, "F1", Ext(59), Ext(84), Ext(94), Ext(104)},
+    {PcKey::kF2, "F2", Ext(60), Ext(85), Ext(95), Ext(105)},
+    {PcKey::kF3, "F3", Ext(61), Ext(86), Ext(96), Ext(106)},
+    {PcKey::kF4, "F4", Ext(62), Ext(87), Ext(97), Ext(107)},
+    {PcKey::kF5, "F5", Ext(63), Ext(88), Ext(98), Ext(108)},
+    {PcKey::kF6, "F6", Ext(64), Ext(89), Ext(99), Ext(109)},
+    {PcKey::kF7, "F7", Ext(65), Ext(90), Ext(100), Ext(110)},
+    {PcKey::kF8, "F8", Ext(66), Ext(91), Ext(101), Ext(111)},
+    {PcKey::kF9, "F9", Ext(67), Ext(92), Ext(102), Ext(112)},
+    {PcKey::kF10, "F10", Ext(68), Ext(93), Ext(103), Ext(113)},
+    {PcKey::kF11, "F11", Ext(133), Ext(135), Ext(137), Ext(139)},
+    {PcKey::kF12, "F12", Ext(134), Ext(136), Ext(138), Ext(140)},
+    {PcKey::kTab, "Tab", Chr(9), Ext(15), Ext(148), Ext(165)},
+    {PcKey::kEnter, "Enter", Chr(13), Chr(13), Chr(10), Ext(28)},
+    {PcKey::kEsc, "Esc", Chr(27), Chr(27), Chr(27), Ext(1)},
+    {PcKey::kBackspace, "Backspace", Chr(8), Chr(8), Chr(127), Ext(14)},
 };
+
+// Alt with a character key: the scan code of the key, whatever the case or shift.
+struct AltCharacter {
+  const char* characters;
+  std::uint8_t firstScan;  // of the first character; the others follow on
+};
+constexpr AltCharacter kAltCharacters[] = {
+    {"qwertyuiop", 16}, {"QWERTYUIOP", 16}, {"asdfghjkl", 30}, {"ASDFGHJKL", 30},
+    {"zxcvbnm", 44},    {"ZXCVBNM", 44},    {"1234567890", 120}, {"!@#$%^&*()", 120},
+    {"-=", 130},        {"_+", 130},        {"[]", 26},         {"{}", 26},
+    {";'`", 39},        {":\"~", 39},       {"\\", 43},         {"|", 43},
+    {",./", 51},        {"<>?", 51},
+};
+
+// The key number of "ESC [ n ~" (and rxvt's $ ^ @ forms), with the Shift
+// that rxvt and the Linux console fold into the number for F3..F10.
+struct NumberedKey {
+  int number;
+  PcKey key;
+  bool shifted;
+};
+constexpr NumberedKey kNumberedKeys[] = {
+    {1, PcKey::kHome, false},  {2, PcKey::kInsert, false}, {3, PcKey::kDelete, false}, {4, PcKey::kEnd, false},
+    {5, PcKey::kPgUp, false},  {6, PcKey::kPgDn, false},   {7, PcKey::kHome, false},   {8, PcKey::kEnd, false},
+    {11, PcKey::kF1, false},   {12, PcKey::kF2, false},    {13, PcKey::kF3, false},    {14, PcKey::kF4, false},
+    {15, PcKey::kF5, false},   {17, PcKey::kF6, false},    {18, PcKey::kF7, false},    {19, PcKey::kF8, false},
+    {20, PcKey::kF9, false},   {21, PcKey::kF10, false},   {23, PcKey::kF11, false},   {24, PcKey::kF12, false},
+    {25, PcKey::kF3, true},    {26, PcKey::kF4, true},     {28, PcKey::kF5, true},     {29, PcKey::kF6, true},
+    {31, PcKey::kF7, true},    {32, PcKey::kF8, true},     {33, PcKey::kF9, true},     {34, PcKey::kF10, true},
+};
+
+constexpr bool InKeyOrder() {
+  for (std::size_t i = 0; i < std::size(kPcKeys); ++i) {
+    if (static_cast<std::size_t>(kPcKeys[i].key) != i) return false;
+  }
+  return true;
+}
+static_assert(InKeyOrder(), "kPcKeys is indexed by PcKey");
+
+const PcKeyCodes& CodesOf(PcKey key) { return kPcKeys[static_cast<std::size_t>(key)]; }
+
+// The Alt form of a key that a learnt sequence names.
+DosKey WithAlt(DosKey key) {
+  for (const PcKeyCodes& codes : kPcKeys) {
+    if (codes.plain == key || codes.shift == key || codes.ctrl == key) return codes.alt;
+  }
+  return key;
+}
+
+// xterm's modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4, Meta 8.
+Modifier FromParameter(int value) {
+  if (value < 2) return Modifier::kNone;
+  int bits = value - 1;
+  if (bits & (2 | 8)) return Modifier::kAlt;
+  if (bits & 4) return Modifier::kCtrl;
+  return Modifier::kShift;
+}
+
+Modifier Stronger(Modifier a, Modifier b) { return a > b ? a : b; }
+
+std::optional<PcKey> LetterKey(char final) {
+  switch (final) {
+    case 'A': return PcKey::kUp;
+    case 'B': return PcKey::kDown;
+    case 'C': return PcKey::kRight;
+    case 'D': return PcKey::kLeft;
+    case 'H': return PcKey::kHome;
+    case 'F': return PcKey::kEnd;
+    case 'P': return PcKey::kF1;
+    case 'Q': return PcKey::kF2;
+    case 'R': return PcKey::kF3;
+    case 'S': return PcKey::kF4;
+    default: return std::nullopt;
+  }
+}
+
+// The key that the form of a whole escape sequence names: ESC [ or ESC O,
+// numeric parameters, and a final byte.
+std::optional<DosKey> Interpret(std::string_view sequence) {
+  const char introducer = sequence[1];
+  const char final = sequence.back();
+  std::string_view body = sequence.substr(2, sequence.size() - 3);
+  if (introducer == '[' && !body.empty() && body[0] == '[') {  // the Linux console's F1..F5
+    if (body.size() != 1 || final < 'A' || final > 'E') return std::nullopt;
+    return CodesOf(static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (final - 'A'))).plain;
+  }
+  int parameters[2] = {0, 0};
+  int count = 0;
+  for (char c : body) {
+    if (c >= '0' && c <= '9') {
+      if (count == 0) count = 1;
+      if (count > 2 || parameters[count - 1] > 999) return std::nullopt;
+      parameters[count - 1] = parameters[count - 1] * 10 + (c - '0');
+    } else if (c == ';') {
+      if (count == 0) count = 1;
+      if (++count > 2) return std::nullopt;
+    } else {
+      return std::nullopt;  // private or intermediate bytes: no key of ours
+    }
+  }
+  // A letter final: the modifier is the second parameter, or the only one
+  // in the older "ESC [ 5 D" and "ESC O 5 D" forms.
+  auto letterModifier = [&] { return FromParameter(count == 2 ? parameters[1] : parameters[0]); };
+
+  if (std::optional<PcKey> key = LetterKey(final); key) {
+    return PcKeyCode(*key, letterModifier());
+  }
+  if (final >= 'a' && final <= 'd' && count == 0) {  // rxvt: Shift (ESC [) and Ctrl (ESC O) arrows
+    static constexpr PcKey kArrows[] = {PcKey::kUp, PcKey::kDown, PcKey::kRight, PcKey::kLeft};
+    return PcKeyCode(kArrows[final - 'a'], introducer == '[' ? Modifier::kShift : Modifier::kCtrl);
+  }
+  if (introducer == 'O') {
+    if (final == 'M') return CodesOf(PcKey::kEnter).plain;  // keypad Enter
+    return std::nullopt;
+  }
+  if (final == 'Z' && count == 0) return PcKeyCode(PcKey::kTab, Modifier::kShift);
+  if (final == '~' || final == '$' || final == '^' || final == '@') {
+    if (count == 0) return std::nullopt;
+    for (const NumberedKey& numbered : kNumberedKeys) {
+      if (numbered.number != parameters[0]) continue;
+      Modifier modifier = numbered.shifted ? Modifier::kShift : Modifier::kNone;
+      if (final == '~') modifier = Stronger(modifier, FromParameter(parameters[1]));
+      if (final == '$') modifier = Stronger(modifier, Modifier::kShift);
+      if (final == '^' || final == '@') modifier = Stronger(modifier, Modifier::kCtrl);
+      return PcKeyCode(numbered.key, modifier);
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {
-  for (const Known& known : kCommonSequences) AddSequence(known.sequence, known.key);
+DosKey PcKeyCode(PcKey key, Modifier modifier) {
+  const PcKeyCodes& codes = CodesOf(key);
+  switch (modifier) {
+    case Modifier::kShift: return codes.shift;
+    case Modifier::kCtrl: return codes.ctrl;
+    case Modifier::kAlt: return codes.alt;
+    case Modifier::kNone: break;
+  }
+  return codes.plain;
+}
+
+std::optional<DosKey> AltWithCharacter(std::uint8_t character) {
+  if (character == ' ') return Chr(' ');  // the PC gives Alt+Space as a blank
+  for (const AltCharacter& row : kAltCharacters) {
+    if (const char* at = std::strchr(row.characters, character); at != nullptr && character != 0) {
+      return Ext(static_cast<std::uint8_t>(row.firstScan + (at - row.characters)));
+    }
+  }
+  switch (character) {
+    case kEscByte: return PcKeyCode(PcKey::kEsc, Modifier::kAlt);
+    case kDelByte:
+    case 8: return PcKeyCode(PcKey::kBackspace, Modifier::kAlt);
+    case 9: return PcKeyCode(PcKey::kTab, Modifier::kAlt);
+    case 13: return PcKeyCode(PcKey::kEnter, Modifier::kAlt);
+    case 0: return Ext(3);
+    case 0x1D: return AltWithCharacter(']');
+    case 0x1E: return AltWithCharacter('6');
+    case 0x1F: return AltWithCharacter('-');
+    default: break;
+  }
+  if (character >= 1 && character <= 26) return AltWithCharacter(static_cast<std::uint8_t>('a' + character - 1));
+  return std::nullopt;
 }
 
 void KeyDecoder::AddSequence(std::string_view sequence, DosKey key) {
-  if (sequence.size() < 3 || sequence.size() > pending_.size() || sequence[0] != '\x1b' ||
+  if (sequence.size() < 3 || sequence.size() > kLongestSequence || sequence[0] != '\x1b' ||
       (sequence[1] != '[' && sequence[1] != 'O')) {
     return;
   }
@@ -67,90 +229,143 @@ void KeyDecoder::AddSequence(std::string_view sequence, DosKey key) {
   sequences_.emplace_back(std::string(sequence), key);
 }
 
+void KeyDecoder::Reset() {
+  state_ = State::kGround;
+  alt_ = false;
+  sequence_.clear();
+  overlong_ = false;
+  utf8Length_ = 0;
+  utf8Expected_ = 0;
+}
+
+void KeyDecoder::Emit(std::optional<DosKey> key, std::vector<DosKey>& out) const {
+  if (key) out.push_back(*key);
+}
+
 void KeyDecoder::Complete(std::vector<DosKey>& out) {
-  std::string_view got(reinterpret_cast<const char*>(pending_.data()), pendingLength_);
-  for (const auto& entry : sequences_) {
-    if (entry.first == got) {
-      out.push_back(entry.second);
-      break;
+  std::optional<DosKey> key;
+  if (!overlong_) {
+    for (const auto& entry : sequences_) {
+      if (entry.first == sequence_) key = entry.second;
     }
+    if (!key) key = Interpret(sequence_);
+    if (key && alt_) key = WithAlt(*key);
   }
   // A sequence we do not know is a key with no meaning here: it is dropped
   // whole, so that its letters do not act as editor keys.
   Reset();
+  Emit(key, out);
+}
+
+void KeyDecoder::StartUtf8(std::uint8_t byte, bool keep) {
+  state_ = State::kUtf8;
+  utf8Expected_ = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+  utf8Bytes_[0] = byte;
+  utf8Length_ = 1;
+  utf8Keep_ = keep;
 }
 
 void KeyDecoder::FeedUtf8(std::uint8_t byte, std::vector<DosKey>& out) {
   if ((byte & 0xC0) != 0x80) {  // not a continuation: the character was cut short
     Reset();
-    Feed(byte, out);
+    FeedGround(byte, out);
     return;
   }
-  pending_[pendingLength_++] = byte;
-  if (pendingLength_ < utf8Expected_) return;
-  char32_t point = pending_[0] & (0x7F >> utf8Expected_);
-  for (std::size_t i = 1; i < pendingLength_; ++i) point = (point << 6) | (pending_[i] & 0x3F);
+  utf8Bytes_[utf8Length_++] = byte;
+  if (utf8Length_ < utf8Expected_) return;
+  char32_t point = utf8Bytes_[0] & (0x7F >> utf8Expected_);
+  for (std::size_t i = 1; i < utf8Length_; ++i) point = (point << 6) | (utf8Bytes_[i] & 0x3F);
+  const bool keep = utf8Keep_;
   Reset();
-  if (int code = Cp437FromUnicode(point); code >= 0) out.push_back(DosKey{static_cast<std::uint8_t>(code), 0});
+  if (int code = Cp437FromUnicode(point); keep && code >= 0) out.push_back(Chr(static_cast<std::uint8_t>(code)));
+}
+
+void KeyDecoder::FeedGround(std::uint8_t byte, std::vector<DosKey>& out) {
+  if (byte == kEscByte) {
+    state_ = State::kEscape;
+    sequence_.assign(1, '\x1b');
+  } else if (byte == kDelByte) {
+    out.push_back(CodesOf(PcKey::kBackspace).plain);
+  } else if (byte == 0) {
+    out.push_back(Ext(3));  // Ctrl+@, as the PC gives it
+  } else if (utf8_ && byte >= 0xC2 && byte <= 0xF4) {
+    StartUtf8(byte, true);
+  } else if (utf8_ && byte >= 0x80) {
+    // a stray continuation or an invalid lead byte: no character
+  } else {
+    out.push_back(Chr(byte));
+  }
 }
 
 void KeyDecoder::Feed(std::uint8_t byte, std::vector<DosKey>& out) {
-  if (utf8Expected_ != 0) {
-    FeedUtf8(byte, out);
+  switch (state_) {
+    case State::kGround:
+      FeedGround(byte, out);
+      return;
+    case State::kUtf8:
+      FeedUtf8(byte, out);
+      return;
+    case State::kEscape:
+      if (byte == '[' || byte == 'O') {
+        state_ = byte == '[' ? State::kCsi : State::kSs3;
+        sequence_.push_back(static_cast<char>(byte));
+      } else if (byte == kEscByte && !alt_) {
+        alt_ = true;  // Alt+Esc, or Alt with a key that sends a sequence
+      } else if (byte == kEscByte) {
+        out.push_back(PcKeyCode(PcKey::kEsc, Modifier::kAlt));
+        alt_ = false;
+      } else if (alt_) {
+        // Alt+Esc, then a key of its own.
+        Reset();
+        out.push_back(PcKeyCode(PcKey::kEsc, Modifier::kAlt));
+        FeedGround(byte, out);
+      } else if (utf8_ && byte >= 0xC2 && byte <= 0xF4) {
+        StartUtf8(byte, false);  // Alt with a key the PC keyboard does not have
+      } else {
+        // Esc followed by a byte that starts no sequence: Alt with that key.
+        Reset();
+        Emit(AltWithCharacter(byte), out);
+      }
+      return;
+    case State::kLinuxFunction:
+      sequence_.push_back(static_cast<char>(byte));
+      Complete(out);
+      return;
+    case State::kCsi:
+    case State::kSs3:
+      break;
+  }
+  if (state_ == State::kCsi && sequence_.size() == 2 && byte == '[') {
+    state_ = State::kLinuxFunction;
+    sequence_.push_back('[');
     return;
   }
-  if (pendingLength_ == 0) {
-    if (byte == kEscByte) {
-      pending_[pendingLength_++] = byte;
-    } else if (byte == kDelByte) {
-      out.push_back(DosKey{keys::kBackspace, 0});
-    } else if (utf8_ && byte >= 0xC2 && byte <= 0xF4) {
-      utf8Expected_ = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-      pending_[pendingLength_++] = byte;
-    } else if (utf8_ && byte >= 0x80) {
-      // a stray continuation or an invalid lead byte: no character
+  const bool isFinal = byte >= 0x40 && byte <= 0x7E;
+  // rxvt ends its Shift forms with '$', which is otherwise an intermediate byte.
+  const bool rxvtShift = byte == '$' && state_ == State::kCsi && sequence_.size() > 2;
+  if (isFinal || rxvtShift || (byte >= 0x20 && byte <= 0x3F)) {
+    if (sequence_.size() < kLongestSequence) {
+      sequence_.push_back(static_cast<char>(byte));
     } else {
-      out.push_back(DosKey{byte, 0});
+      overlong_ = true;
     }
+    if (isFinal || rxvtShift) Complete(out);
     return;
   }
-
-  const std::uint8_t introducer = pendingLength_ >= 2 ? pending_[1] : 0;
-  if (pendingLength_ == 1) {
-    if (byte == '[' || byte == 'O') {
-      pending_[pendingLength_++] = byte;
-    } else {
-      // No sequence follows: the Esc key, then this byte on its own (as
-      // curses reads Alt with a key, and as a fast typist's Esc and letter).
-      out.push_back(DosKey{keys::kEsc, 0});
-      Reset();
-      Feed(byte, out);
-    }
-    return;
-  }
-  if (introducer == '[' && pendingLength_ == 2 && byte == '[') {
-    pending_[pendingLength_++] = byte;  // Linux console function keys: ESC [ [ letter
-    return;
-  }
-  if (introducer == '[' && pendingLength_ == 3 && pending_[2] == '[') {
-    pending_[pendingLength_++] = byte;
-    Complete(out);
-    return;
-  }
-  if (IsFinal(byte)) {
-    pending_[pendingLength_++] = byte;
-    Complete(out);
-  } else if (IsParameterOrIntermediate(byte) && pendingLength_ < pending_.size() - 1) {
-    pending_[pendingLength_++] = byte;
-  } else {
-    Reset();
-    Feed(byte, out);
-  }
+  // A control byte or a character inside a sequence: the sequence was cut short.
+  Reset();
+  FeedGround(byte, out);
 }
 
 void KeyDecoder::Timeout(std::vector<DosKey>& out) {
-  if (utf8Expected_ == 0 && pendingLength_ == 1) out.push_back(DosKey{keys::kEsc, 0});
+  std::optional<DosKey> key;
+  if (state_ == State::kEscape) {
+    key = alt_ ? PcKeyCode(PcKey::kEsc, Modifier::kAlt) : CodesOf(PcKey::kEsc).plain;
+  } else if ((state_ == State::kCsi || state_ == State::kSs3) && sequence_.size() == 2) {
+    key = AltWithCharacter(static_cast<std::uint8_t>(sequence_[1]));  // Alt+[ or Alt+O
+  }
   Reset();
+  Emit(key, out);
 }
 
 }  // namespace keldoran

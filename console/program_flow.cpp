@@ -60,8 +60,8 @@ int RunProgram(Console& console, FileOps& files) {
   return 0;
 }
 
-void ReportRuntimeError(Console& console, const IoFailure& failure) {
-  WriteUnchecked(console, FormatRuntimeError(failure) + "\r\n");
+bool ReportRuntimeError(Console& console, const IoFailure& failure) {
+  return WriteUnchecked(console, FormatRuntimeError(failure) + "\r\n");
 }
 
 }  // namespace keldoran

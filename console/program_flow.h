@@ -22,7 +22,8 @@ void ShowClosingScreen(Console& console);
 // Title to closing screen; returns the exit status of a normal end.
 int RunProgram(Console& console, FileOps& files);
 
-// The runtime error report at the cursor, with its line end.
-void ReportRuntimeError(Console& console, const IoFailure& failure);
+// The runtime error report at the cursor, with its line end. Returns whether
+// it is visible; otherwise the caller writes it out once the terminal is back.
+bool ReportRuntimeError(Console& console, const IoFailure& failure);
 
 }  // namespace keldoran

@@ -31,6 +31,9 @@ void InstallSignalHandlers() {
   Install(SIGHUP, OnTerminate);
   Install(SIGWINCH, OnResize);
   std::signal(SIGQUIT, SIG_IGN);
+  // Ctrl+Z is an ordinary key in the program; a stop signal arriving after the
+  // terminal is given back, before the exit, must not stop it either.
+  std::signal(SIGTSTP, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -43,6 +46,10 @@ int TerminationSignal() { return terminationFlag; }
 void CheckTermination() {
   if (int signal = terminationFlag; signal != 0) throw ProgramExit{128 + signal, signal};
 }
+
+void RequestTermination(int signal) { terminationFlag = signal; }
+
+bool ResizePending() { return resizeFlag != 0; }
 
 bool TakeResize() {
   if (resizeFlag == 0) return false;

@@ -16,6 +16,11 @@ int TerminationSignal();
 // Throws ProgramExit for a received SIGTERM or SIGHUP, so the program ends promptly.
 void CheckTermination();
 
+// Ends the program as that signal would, at the next check (a terminal
+// that has gone away ends it as a hang-up does).
+void RequestTermination(int signal);
+
 bool TakeResize();
+bool ResizePending();
 
 }  // namespace keldoran

@@ -1,5 +1,9 @@
 #include "console/terminal.h"
 
+// Only the terminfo layer of the curses library is used: the program draws
+// the screen itself, so that it knows what reaches the terminal, in one
+// write per update, and no handler of the library's screen layer is ever
+// installed.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
@@ -9,20 +13,19 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
-#include <chrono>
 #include <clocale>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/io_check.h"
 #include "console/signals.h"
 
 namespace keldoran {
@@ -32,17 +35,14 @@ namespace {
 constexpr int kEscapeWaitMs = 25;
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) in ANSI numbers.
-constexpr short kAnsiOfPc[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 const char* const kTooSmall = "KELDORAN needs a terminal of at least 80 columns and 25 rows.";
 
 // The program's own key handling: Ctrl+\ interrupts at any moment (also while
 // no key is read), Ctrl+C, Ctrl+S, Ctrl+Z and friends are ordinary codes, and
-// Enter arrives as a carriage return.
-void SetKeyModes() {
-  termios modes{};
-  if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+// Enter arrives as a carriage return. Keys are read one by one, unechoed.
+void SetKeyModes(termios modes) {
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | IGNBRK);
   modes.c_iflag |= BRKINT;
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
@@ -56,9 +56,26 @@ void SetKeyModes() {
 }
 
 // A string capability of the terminal, or null where it has none.
-char* TerminfoString(const char* capability) {
+const char* TerminfoString(const char* capability) {
   char* value = tigetstr(const_cast<char*>(capability));
   return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+void Append(std::string& out, const char* capability) {
+  if (capability != nullptr) out += capability;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
 }
 
 // Whether the locale variables name a UTF-8 character set.
@@ -82,60 +99,41 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
     // The locale asked for is not installed here, but the terminal speaks UTF-8.
     utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   }
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || type[0] == '\0') {
+    *why = "TERM is not set, so the terminal type is not known";
+    return nullptr;
+  }
+  int result = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &result) != OK) {
     *why = "the terminal type in TERM is not known here";
     return nullptr;
   }
   if (cursor_address == nullptr) {
-    endwin();
     *why = "this terminal type (TERM) cannot place the cursor";
     return nullptr;
   }
-  // The last screen must stay visible after the end, so the alternate screen
-  // that curses may have switched to on start is left at once, and its
-  // strings are emptied so that the end does not switch either.
-  wrefresh(stdscr);
-  if (char* leave = TerminfoString("rmcup"); leave != nullptr) {
-    putp(leave);
-    leave[0] = '\0';
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) {
+    *why = "the terminal's modes cannot be read";
+    return nullptr;
   }
-  if (char* enter = TerminfoString("smcup"); enter != nullptr) enter[0] = '\0';
-  // The main screen still shows what was there before; curses believes it blank.
-  if (clear_screen != nullptr) {
-    putp(clear_screen);
-    std::fflush(stdout);
-  }
-
-  bool bright = false;
-  if (has_colors()) {
-    start_color();
-    // With the terminal's own colours as curses' default, every cell, blank
-    // ones too, is drawn with its explicit black background.
-    use_default_colors();
-    bright = COLORS >= 16;
-    for (short pc = 0; pc < 16; ++pc) {
-      short ansi = kAnsiOfPc[pc & 7];
-      if (bright && pc >= 8) ansi = static_cast<short>(ansi + 8);
-      init_pair(static_cast<short>(pc + 1), ansi, COLOR_BLACK);
-    }
-  }
-  cbreak();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  curs_set(1);
-  SetKeyModes();
-  def_prog_mode();
-
-  auto device = std::unique_ptr<TerminalDevice>(new TerminalDevice(utf8, bright));
+  auto device = std::unique_ptr<TerminalDevice>(new TerminalDevice(utf8, modes));
+  SetKeyModes(modes);
   device->LoadTerminfoKeys();
+  // The main screen still shows what was there before: clear it. The
+  // alternate screen is never used, so that the last screen stays visible.
+  device->TakeSize();
+  Append(device->out_, cursor_normal);
   return device;
 }
 
-TerminalDevice::TerminalDevice(bool utf8, bool brightColours)
-    : utf8_(utf8), brightColours_(brightColours), decoder_(utf8) {}
+TerminalDevice::TerminalDevice(bool utf8, const termios& modes)
+    : utf8_(utf8),
+      savedModes_(modes),
+      colours_(set_a_foreground != nullptr && max_colors > 0 ? max_colors : 0),
+      autoMarginGlitch_(auto_right_margin && !eat_newline_glitch),
+      decoder_(utf8) {}
 
 TerminalDevice::~TerminalDevice() {
   if (!restored_) Restore(presented_);
@@ -161,33 +159,74 @@ void TerminalDevice::LoadTerminfoKeys() {
   }
 }
 
-void TerminalDevice::DrawCell(int column, int row, const Cell& cell) {
-  int foreground = cell.attribute & 0x0F;
-  attr_t attributes = 0;
-  short pair = 0;
-  if (has_colors()) pair = static_cast<short>(foreground + 1);
-  if (foreground >= 8 && !brightColours_) attributes |= A_BOLD;
-  if (cell.attribute & kBlinkBit) attributes |= A_BLINK;
-  wchar_t glyph[2] = {L' ', L'\0'};
-  if (utf8_) {
-    glyph[0] = static_cast<wchar_t>(Cp437Glyph(cell.character));
+void TerminalDevice::TakeSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
+    // Only 80x25 is ever drawn, so any size the terminal reports will do.
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
   } else {
-    glyph[0] = static_cast<wchar_t>(AsciiStandIn(cell.character));
+    rows_ = kScreenRows;
+    columns_ = kScreenColumns;
   }
-  cchar_t drawn;
-  setcchar(&drawn, glyph, attributes, pair, nullptr);
-  // Placing without advancing lets the bottom-right cell be drawn on an 80x25 terminal.
-  mvwadd_wchnstr(stdscr, row - 1, column - 1, &drawn, 1);
+  tooSmall_ = columns_ < kScreenColumns || rows_ < kScreenRows;
+  Append(out_, exit_attribute_mode);
+  Append(out_, clear_screen);
+  pen_ = Pen{};
+  presentedValid_ = false;
+  cursorColumn_ = 1;
+  cursorRow_ = 1;
+  if (tooSmall_) {
+    out_.append(kTooSmall, std::min<std::size_t>(std::strlen(kTooSmall), static_cast<std::size_t>(columns_)));
+    cursorColumn_ = 0;
+  }
 }
 
-int TerminalDevice::Present(const Screen& screen, bool now) {
-  if (now) Update(screen);
-  return 0;
+void TerminalDevice::MoveTo(int column, int row) {
+  if (cursorColumn_ == column && cursorRow_ == row) return;
+  Append(out_, tiparm(cursor_address, row - 1, column - 1));
+  cursorColumn_ = column;
+  cursorRow_ = row;
 }
 
-void TerminalDevice::Update(const Screen& screen) {
-  if (TakeResize()) HandleResize(screen);
-  if (tooSmall_) return;
+void TerminalDevice::SetPen(const Cell& cell) {
+  Pen wanted{cell.attribute & 0x7F, (cell.attribute & kBlinkBit) != 0};
+  if (pen_.foreground == wanted.foreground && pen_.blink == wanted.blink) return;
+  // Without 16 colours the bright half is shown in bold.
+  auto bold = [&](const Pen& pen) { return colours_ < 16 && (pen.foreground & 0x08) != 0; };
+  const bool reset = pen_.foreground < 0 || (bold(pen_) && !bold(wanted)) || (pen_.blink && !wanted.blink) ||
+                     (pen_.foreground & 0x70) != (wanted.foreground & 0x70);
+  if (reset) {
+    Append(out_, exit_attribute_mode);
+    if (colours_ > 0) Append(out_, tiparm(set_a_background, kAnsiOfPc[(wanted.foreground >> 4) & 7]));
+  }
+  if (bold(wanted) && (reset || !bold(pen_))) Append(out_, enter_bold_mode);
+  if (wanted.blink && (reset || !pen_.blink)) Append(out_, enter_blink_mode);
+  if (colours_ > 0 && (reset || (pen_.foreground & 0x0F) != (wanted.foreground & 0x0F))) {
+    int ansi = kAnsiOfPc[wanted.foreground & 7];
+    if (colours_ >= 16 && (wanted.foreground & 0x08) != 0) ansi += 8;
+    Append(out_, tiparm(set_a_foreground, ansi));
+  }
+  pen_ = wanted;
+}
+
+void TerminalDevice::DrawCell(int column, int row, const Cell& cell) {
+  const bool corner = column == columns_ && row == rows_;
+  if (corner && autoMarginGlitch_ && exit_am_mode == nullptr) return;  // it would scroll the screen
+  MoveTo(column, row);
+  SetPen(cell);
+  if (corner && autoMarginGlitch_) Append(out_, exit_am_mode);
+  if (utf8_) {
+    AppendUtf8(out_, Cp437Glyph(cell.character));
+  } else {
+    out_.push_back(AsciiStandIn(cell.character));
+  }
+  if (corner && autoMarginGlitch_) Append(out_, enter_am_mode);
+  // At the terminal's last column the cursor may wait to wrap: its place is unknown.
+  cursorColumn_ = column == columns_ ? 0 : column + 1;
+}
+
+void TerminalDevice::Draw(const Screen& screen) {
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(column, row);
@@ -197,53 +236,62 @@ void TerminalDevice::Update(const Screen& screen) {
   }
   presented_ = screen;
   presentedValid_ = true;
-  wmove(stdscr, screen.cursorRow - 1, screen.cursorColumn - 1);
-  wrefresh(stdscr);  // curses sends only what changed since the last refresh
+  MoveTo(screen.cursorColumn, screen.cursorRow);
 }
 
-void TerminalDevice::HandleResize(const Screen& screen) {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return;
-  resize_term(size.ws_row, size.ws_col);
-  tooSmall_ = size.ws_col < kScreenColumns || size.ws_row < kScreenRows;
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  presentedValid_ = false;
-  if (tooSmall_) {
-    mvwaddnstr(stdscr, 0, 0, kTooSmall, size.ws_col > 0 ? size.ws_col : 1);
-    wrefresh(stdscr);
-  } else {
-    Update(screen);
-  }
-}
-
-void TerminalDevice::Beep() { beep(); }
-
-std::optional<DosKey> TerminalDevice::ReadKey(const Screen& screen) {
-  Update(screen);
-  for (;;) {
-    if (!queue_.empty() && !tooSmall_) {
-      DosKey key = queue_.front();
-      queue_.pop_front();
-      return key;
+int TerminalDevice::Send() {
+  std::size_t sent = 0;
+  int error = 0;
+  while (sent < out_.size()) {
+    ssize_t put = write(STDOUT_FILENO, out_.data() + sent, out_.size() - sent);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error = put < 0 ? errno : EIO;
+      // What the terminal shows is no longer known.
+      presentedValid_ = false;
+      pen_ = Pen{};
+      cursorColumn_ = 0;
+      break;
     }
-    if (TakeResize()) HandleResize(screen);
-    if (InterruptPending() || TerminationSignal() != 0) return std::nullopt;
+    sent += static_cast<std::size_t>(put);
+  }
+  out_.clear();
+  return error;
+}
+
+int TerminalDevice::Present(const Screen& screen, bool now) {
+  if (!now) return 0;
+  if (TakeResize()) TakeSize();
+  if (!tooSmall_) Draw(screen);
+  return Send();
+}
+
+void TerminalDevice::Beep() { Append(out_, bell != nullptr ? bell : "\a"); }
+
+int TerminalDevice::ReadKey(std::optional<DosKey>* key) {
+  for (;;) {
+    if (!queue_.empty()) {
+      *key = queue_.front();
+      queue_.pop_front();
+      return 0;
+    }
+    if (InterruptPending() || TerminationSignal() != 0 || ResizePending()) return 0;
 
     pollfd input{STDIN_FILENO, POLLIN, 0};
     int ready = poll(&input, 1, decoder_.Waiting() ? kEscapeWaitMs : -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      throw ProgramExit{1};
-    }
+    if (ready < 0) return errno == EINTR ? 0 : errno;
     std::vector<DosKey> decoded;
     if (ready == 0) {
       decoder_.Timeout(decoded);
     } else {
       std::uint8_t bytes[256];
       ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) throw ProgramExit{1};  // the terminal has gone away
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+      if (got == 0 || (got < 0 && errno == EIO && (input.revents & POLLHUP) != 0)) {
+        RequestTermination(SIGHUP);  // the terminal has gone away
+        return 0;
+      }
+      if (got < 0) return errno;
       for (ssize_t i = 0; i < got; ++i) {
         if (bytes[i] == kInterruptByte) {
           RaiseInterrupt();
@@ -260,34 +308,33 @@ std::optional<DosKey> TerminalDevice::ReadKey(const Screen& screen) {
 void TerminalDevice::DiscardTypeAhead() {
   tcflush(STDIN_FILENO, TCIFLUSH);
   queue_.clear();
-  std::vector<DosKey> dropped;
-  decoder_.Timeout(dropped);
+  decoder_.Reset();
 }
 
-void TerminalDevice::Delay(int milliseconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  for (;;) {
-    if (TerminationSignal() != 0) return;
-    if (TakeResize()) HandleResize(presented_);
-    auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::nanoseconds::zero()) return;
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    nanosleep(&wait, nullptr);  // a signal cuts it short; the loop looks at the flags
-  }
+int TerminalDevice::Delay(int milliseconds) {
+  timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  timespec left{};
+  if (nanosleep(&wait, &left) == 0) return 0;  // a signal cuts it short; the caller looks at the flags
+  long ms = static_cast<long>(left.tv_sec) * 1000 + (left.tv_nsec + 999999) / 1000000;
+  return static_cast<int>(std::max(ms, 1L));
 }
 
 void TerminalDevice::Restore(const Screen& screen) {
   if (restored_) return;
   restored_ = true;
-  if (!tooSmall_) Update(screen);
-  endwin();
-  // curses leaves the cursor in the bottom-left corner; put it back where the
-  // last screen had it, so that what follows appears there.
-  if (!tooSmall_ && cursor_address != nullptr) {
-    putp(tiparm(cursor_address, screen.cursorRow - 1, screen.cursorColumn - 1));
+  if (TakeResize()) TakeSize();
+  if (!tooSmall_) {
+    Draw(screen);
   }
-  std::fflush(stdout);
+  Append(out_, exit_attribute_mode);
+  Append(out_, cursor_normal);
+  if (tooSmall_) {
+    // Below the message about the size, where what follows can be read.
+    cursorColumn_ = 0;
+    MoveTo(1, std::min(2, rows_));
+  }
+  Send();
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedModes_);
 }
 
 }  // namespace keldoran

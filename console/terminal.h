@@ -1,6 +1,9 @@
-// The terminal backend: shows the screen model through curses and turns the
+// The terminal backend: draws the screen model with the terminal's own
+// control strings (from terminfo), one write per update, and turns the
 // terminal's key sequences into DOS key presses.
 #pragma once
+
+#include <termios.h>
 
 #include <deque>
 #include <memory>
@@ -20,27 +23,43 @@ class TerminalDevice final : public ConsoleDevice {
 
   int Present(const Screen& screen, bool now) override;
   void Beep() override;
-  std::optional<DosKey> ReadKey(const Screen& screen) override;
+  int ReadKey(std::optional<DosKey>* key) override;
   void DiscardTypeAhead() override;
-  void Delay(int milliseconds) override;
+  int Delay(int milliseconds) override;
+  bool Showing() const override { return !tooSmall_; }
 
   // Gives the terminal back in the modes it had, leaving the last screen
   // visible and the cursor where the model has it.
   void Restore(const Screen& screen);
 
  private:
-  TerminalDevice(bool utf8, bool brightColours);
+  struct Pen {
+    int foreground = -1;  // PC colour; -1: not known
+    bool blink = false;
+  };
+  TerminalDevice(bool utf8, const termios& modes);
   void LoadTerminfoKeys();
-  void HandleResize(const Screen& screen);
+  void TakeSize();
+  void Draw(const Screen& screen);
   void DrawCell(int column, int row, const Cell& cell);
-  void Update(const Screen& screen);
+  void SetPen(const Cell& cell);
+  void MoveTo(int column, int row);
+  int Send();
 
   bool utf8_;
-  bool brightColours_;  // 16 real colours; otherwise bold gives the bright half
+  termios savedModes_;
+  int colours_ = 0;           // colours the terminal has; 16 or more: the bright half as such
+  bool autoMarginGlitch_;     // writing the last cell of the screen scrolls it
+  int rows_ = 0;
+  int columns_ = 0;
   bool tooSmall_ = false;
   bool restored_ = false;
   bool presentedValid_ = false;
   Screen presented_{};
+  Pen pen_;
+  int cursorColumn_ = 0;      // where the terminal's cursor is; 0: not known
+  int cursorRow_ = 0;
+  std::string out_;           // the update being built, sent in one write
   KeyDecoder decoder_;
   std::deque<DosKey> queue_;
 };

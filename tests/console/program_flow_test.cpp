@@ -65,7 +65,8 @@ TEST_F(ProgramFlowTest, AMissingSaveFileFailsWithCode2WhilePleaseWaitShows) {
   EXPECT_EQ(testing::FailureCode([&] { Run(); }), 2);
   EXPECT_EQ(RowText(screen(), 23, 35, 45), "PLEASE WAIT");
   EXPECT_EQ(screen().At(35, 23).attribute, 0x8F);
-  EXPECT_EQ(device.updates, 1);  // shown before the search starts, not left for later
+  // Shown before the search starts, not left for later.
+  EXPECT_EQ(RowText(device.shown, 23, 35, 45), "PLEASE WAIT");
 }
 
 TEST_F(ProgramFlowTest, FoundPathRunsTheEditorAndShowsTheClosingScreen) {

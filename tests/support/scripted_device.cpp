@@ -36,13 +36,17 @@ ScriptedDevice& ScriptedDevice::Then(std::function<void()> check) {
   return *this;
 }
 
-int ScriptedDevice::Present(const Screen&, bool now) {
+int ScriptedDevice::Present(const Screen& screen, bool now) {
   ++presents;
-  if (now) ++updates;
+  if (now) {
+    ++updates;
+    shown = screen;
+  }
   return presentError;
 }
 
-std::optional<DosKey> ScriptedDevice::ReadKey(const Screen&) {
+int ScriptedDevice::ReadKey(std::optional<DosKey>* key) {
+  if (readError != 0) return readError;
   while (!script_.empty() && script_.front().kind == Kind::Check) {
     Step check = script_.front();
     script_.pop_front();
@@ -54,15 +58,16 @@ std::optional<DosKey> ScriptedDevice::ReadKey(const Screen&) {
   switch (step.kind) {
     case Kind::Interrupt:
       RaiseInterrupt();
-      return std::nullopt;
+      return 0;
     case Kind::Terminate:
       std::raise(SIGTERM);
-      return std::nullopt;
+      return 0;
     case Kind::Key:
     case Kind::Check:
       break;
   }
-  return step.key;
+  *key = step.key;
+  return 0;
 }
 
 void ScriptedDevice::DiscardTypeAhead() {

@@ -27,15 +27,20 @@ class ScriptedDevice final : public ConsoleDevice {
 
   int Present(const Screen& screen, bool now) override;
   void Beep() override { ++beeps; }
-  std::optional<DosKey> ReadKey(const Screen& screen) override;
+  int ReadKey(std::optional<DosKey>* key) override;
   void DiscardTypeAhead() override;
-  void Delay(int milliseconds) override { delays.push_back(milliseconds); }
+  int Delay(int milliseconds) override {
+    delays.push_back(milliseconds);
+    return 0;
+  }
 
   int presents = 0;
   int updates = 0;  // presents that asked for the screen now
+  Screen shown;     // the model as the last of them showed it
   int beeps = 0;
   int discards = 0;
-  int presentError = 0;
+  int presentError = 0;  // what every Present returns
+  int readError = 0;     // what every ReadKey returns, without a key
   std::vector<int> delays;
   std::size_t keysLeft() const { return script_.size(); }
 
