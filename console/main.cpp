@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && (size.ws_col < kScreenColumns || size.ws_row < kScreenRows)) {
+  // A terminal that reports no size (0 x 0) is taken to be 80 x 25.
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0 &&
+      (size.ws_col < kScreenColumns || size.ws_row < kScreenRows)) {
     std::fprintf(stderr, "keldoran: needs a terminal of at least 80 columns and 25 rows; this one has %d x %d.\n",
                  size.ws_col, size.ws_row);
     return 1;

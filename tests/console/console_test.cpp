@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+
 #include "console/io_check.h"
 #include "console/signals.h"
 #include "tests/support/failure_code.h"
@@ -235,9 +238,34 @@ TEST_F(ConsoleTest, CtrlCIsAnOrdinaryCode) {
   EXPECT_EQ(ReadKeyCode(console), 3);
 }
 
-TEST_F(ConsoleTest, AFailedDisplayWriteIsARuntimeError) {
-  device.presentError = 5;
-  EXPECT_EQ(testing::FailureCode([&] { WriteText(console, "x"); }), 5);
+// A failed write to the display or read of a key ends in the runtime error
+// report for the terminal's call site, with the code of the system's error.
+TEST_F(ConsoleTest, FailedDisplayWritesAndKeyReadsAreRuntimeErrors) {
+  struct Case {
+    int presentError, readError;
+    std::function<void()> run;
+    CallSite site;
+    int code;
+  };
+  const Case cases[] = {
+      {EIO, 0, [&] { WriteText(console, "x"); }, {Activity::kScreen, Call::kWrite}, 5},
+      {EIO, 0, [&] { ReadKeyCode(console); }, {Activity::kScreen, Call::kWrite}, 5},
+      {ENOSPC, 0, [&] { WriteAt(console, "x", 1, 1, 7); }, {Activity::kScreen, Call::kWrite}, 101},
+      {0, EIO, [&] { ReadKeyCode(console); }, {Activity::kKeyboard, Call::kRead}, 5},
+      {0, EBADF, [&] { ReadLine(console); }, {Activity::kKeyboard, Call::kRead}, EBADF},
+  };
+  for (const Case& c : cases) {
+    device.presentError = c.presentError;
+    device.readError = c.readError;
+    device.Type("a");
+    try {
+      c.run();
+      ADD_FAILURE() << "no failure";
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.site, c.site);
+      EXPECT_EQ(failure.code, c.code);
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Whole editing sessions through the real binary in a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 
 #include "savedata/character_record.h"
@@ -263,6 +266,83 @@ TEST_F(EditorE2eTest, Figures) {
   ASSERT_TRUE(b.WaitFor([&] { return b.Text(25, 3, 8) == "(CTRL)" && b.Colour(13, 1) == 12; }));
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::cout << "[figure] Enter on the name to the painted editor, 1 MiB save file: " << ms << " ms\n";
+}
+
+}  // namespace
+}  // namespace keldoran::testing
+
+namespace keldoran::testing {
+namespace {
+
+// On a PC every Alt combination is an extended key that no screen acts on:
+// none of them moves, steps, saves or chooses, and the prompt ignores them.
+TEST_F(EditorE2eTest, AltCombinationsChangeNothing) {
+  const char* alts[] = {"\x1bR", "\x1br", "\x1bM", "\x1bK", "\x1bH", "\x1bP", "\x1bI", "\x1bQ", "\x1bs",
+                        "\x1bt", "\x1bO", "\x1b\t", "\x1b\r", "\x1b\x1b[C", "\x1b[1;3C", "\x1b[1;3D",
+                        "\x1b[2;3~", "\x1b\x7f", "\x1b\x1b", "\x1bx"};
+  auto sendAll = [&](PtyTerminal& t) {
+    for (const char* alt : alts) {
+      t.Send(alt);
+      t.Settle(40);  // longer than the wait for the rest of a sequence
+    }
+  };
+  PtyTerminal t(Options());
+  ASSERT_TRUE(t.WaitForText(21, 5, "----->: "));
+  t.Send("TAV");
+  ASSERT_TRUE(t.WaitForText(21, 13, "TAV"));
+  sendAll(t);
+  t.Send("ISH");
+  ASSERT_TRUE(t.WaitForText(21, 13, "TAVISH"));
+  EXPECT_EQ(t.Text(21, 13, 22), "TAVISH    ");
+  t.Send("\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  ASSERT_TRUE(t.WaitFor([&] { return t.Colour(13, 1) == 12; }));
+  t.Settle(100);
+
+  Keys(t, {xterm::kDown, xterm::kDown, xterm::kDown, xterm::kDown, xterm::kDown, xterm::kDown});  // gold
+  const std::string before = t.Snapshot();
+  sendAll(t);
+  t.Settle(200);
+  EXPECT_EQ(t.Snapshot(), before);
+  Keys(t, {xterm::kDown});  // the keys before it were all taken in: this one moves from gold
+  EXPECT_EQ(t.CursorRow(), 4);
+  EXPECT_EQ(t.CursorColumn(), 31);
+
+  Keys(t, {xterm::kTab});
+  ASSERT_TRUE(t.Blink(8, 18));
+  const std::string chooser = t.Snapshot();
+  for (const char* alt : {"\x1bP", "\x1b\r", "\x1b[1;3B", "\x1b\x1bOB"}) {
+    t.Send(alt);
+    t.Settle(60);
+  }
+  EXPECT_EQ(t.Snapshot(), chooser);
+  Keys(t, {xterm::kEnter});
+  EXPECT_FALSE(t.Blink(8, 18));
+  EXPECT_EQ(t.Text(1, 13, 18), "TAVISH");
+
+  Keys(t, {xterm::kEnd});
+  ASSERT_TRUE(t.WaitForText(20, 50, "Thank You.."));
+  t.Send("\r");
+  EXPECT_EQ(t.WaitExit(), 0);
+  EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
+}
+
+// A runtime error while the terminal is too small to show the screen: the
+// report is still there to read after the end.
+TEST_F(EditorE2eTest, TheReportIsReadableAfterAnErrorWhileTheTerminalIsTooSmall) {
+  PtyTerminal t(Options());
+  OpenEditor(t);
+  Keys(t, {xterm::kInsert});
+  ASSERT_EQ(t.Text(23, 36, 41), "SAVING");
+  // During the wait the save file turns into a folder and the window shrinks.
+  ASSERT_EQ(std::rename(folder.File("savegame.dbs").c_str(), folder.File("moved").c_str()), 0);
+  ASSERT_EQ(mkdir(folder.File("savegame.dbs").c_str(), 0755), 0);
+  t.Resize(20, 60);
+  EXPECT_EQ(t.WaitExit(6000), 5);
+  std::string screen;
+  for (int row = 1; row <= 20; ++row) screen += t.Text(row, 1, 60) + "\n";
+  EXPECT_NE(screen.find("Runtime error 005 at 0014:0001."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("keldoran: savegame.dbs: Is a directory (saving the"), std::string::npos) << screen;
 }
 
 }  // namespace

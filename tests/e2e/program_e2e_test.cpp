@@ -237,3 +237,84 @@ TEST_F(ProgramE2eTest, ATerminalThatCannotPlaceTheCursorIsRefused) {
 
 }  // namespace
 }  // namespace keldoran::testing
+
+namespace keldoran::testing {
+namespace {
+
+// A write to the terminal that fails ends in the runtime error report; with
+// the screen gone, it goes to standard error.
+TEST_F(ProgramE2eTest, AFailedWriteToTheScreenIsARuntimeError) {
+  PtyOptions options = Options();
+  options.separateOutput = true;
+  PtyTerminal t(options);
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.CloseOutput();
+  t.Send("T");
+  EXPECT_EQ(t.WaitExit(), 5);
+  EXPECT_NE(t.SideText().find("Runtime error 005 at 0001:0004."), std::string::npos) << t.SideText();
+  EXPECT_NE(t.SideText().find("keldoran: terminal: Input/output error (writing to the screen)"), std::string::npos);
+}
+
+// A terminal that goes away ends the program as a hang-up does.
+TEST_F(ProgramE2eTest, ATerminalThatGoesAwayEndsItAsAHangUp) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.CloseTerminal();
+  EXPECT_EQ(t.WaitExit(), 128 + SIGHUP);
+}
+
+// A ^Z right after the final Enter, while the terminal is being given back,
+// stops nothing and leaves no mode behind.
+TEST_F(ProgramE2eTest, CtrlZAfterTheLastEnterLeavesTheTerminalWhole) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    PtyTerminal t(Options());
+    ASSERT_TRUE(WaitForPrompt(t));
+    t.Send("NOBODY\r");
+    ASSERT_TRUE(t.WaitForText(23, 29, "Character Not Found!!!"));
+    t.Send("\r\x1a\x1a\x1a\x1a\x1a");
+    ASSERT_EQ(t.WaitExit(), 0) << attempt;
+    ExpectModesRestored(t);
+  }
+}
+
+// Only 80x25 is ever drawn: any size the terminal reports works.
+TEST_F(ProgramE2eTest, HugeWindowSizesWork) {
+  PtyOptions options = Options();
+  options.ptyRows = 65535;
+  options.ptyColumns = 65535;
+  PtyTerminal t(options);
+  ASSERT_TRUE(WaitForPrompt(t));
+  EXPECT_EQ(t.Text(7, 29, 50), "-----> KELDORAN <-----");
+  t.ResizePty(32768, 40000);
+  t.Send("TAVISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  t.ResizePty(65535, 65535);
+  t.Send(xterm::kEnd);
+  ASSERT_TRUE(t.WaitForText(20, 50, "Thank You.."));
+  t.Send("\r");
+  EXPECT_EQ(t.WaitExit(), 0);
+}
+
+TEST_F(ProgramE2eTest, AnUnknownEmptyOrUnsetTermIsRefused) {
+  struct Case {
+    const char* term;  // null: not set
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no-such-terminal", "the terminal type in TERM is not known here."},
+      {"", "TERM is not set, so the terminal type is not known."},
+      {nullptr, "TERM is not set, so the terminal type is not known."},
+  };
+  for (const Case& c : cases) {
+    PtyOptions options = Options();
+    options.term = c.term != nullptr ? c.term : "";
+    options.unsetTerm = c.term == nullptr;
+    PtyTerminal t(options);
+    EXPECT_EQ(t.WaitExit(), 1);
+    EXPECT_EQ(t.Row(1).find(std::string("keldoran: ") + c.message), 0u) << t.Row(1);
+    ExpectModesRestored(t);
+  }
+}
+
+}  // namespace
+}  // namespace keldoran::testing

@@ -67,13 +67,17 @@ void OnOutput(const char* bytes, size_t length, void* user) {
 
 PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) {
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(options.rows);
-  size.ws_col = static_cast<unsigned short>(options.columns);
+  size.ws_row = static_cast<unsigned short>(options.ptyRows != 0 ? options.ptyRows : options.rows);
+  size.ws_col = static_cast<unsigned short>(options.ptyColumns != 0 ? options.ptyColumns : options.columns);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  if (options.separateOutput && openpty(&outMaster_, &outSlave_, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
   tcgetattr(slave_, &startModes_);
 
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 1);
+  separate_ = options.separateOutput;
   vterm_output_set_callback(vterm_, OnOutput, &master_);
   screen_ = vterm_obtain_screen(vterm_);
   kCallbacks.movecursor = OnMoveCursor;
@@ -87,19 +91,32 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) 
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, 0);
-    dup2(slave_, 1);
+    dup2(outSlave_ >= 0 ? outSlave_ : slave_, 1);
     dup2(slave_, 2);
     if (slave_ > 2) close(slave_);
+    if (outSlave_ > 2) close(outSlave_);
     close(master_);
+    if (outMaster_ >= 0) close(outMaster_);
     if (chdir(options.folder.c_str()) != 0) _exit(126);
-    setenv("TERM", options.term.c_str(), 1);
+    if (options.unsetTerm) {
+      unsetenv("TERM");
+    } else {
+      setenv("TERM", options.term.c_str(), 1);
+    }
     setenv("LANG", options.lang.c_str(), 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     unsetenv("COLUMNS");
     unsetenv("LINES");
-    execl(KELDORAN_BINARY, "keldoran", static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>("keldoran")};
+    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(KELDORAN_BINARY, argv.data());
     _exit(127);
+  }
+  if (outSlave_ >= 0) {
+    close(outSlave_);
+    outSlave_ = -1;
   }
 }
 
@@ -110,6 +127,7 @@ PtyTerminal::~PtyTerminal() {
   }
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
+  if (outMaster_ >= 0) close(outMaster_);
   if (vterm_ != nullptr) vterm_free(vterm_);
 }
 
@@ -131,16 +149,49 @@ void PtyTerminal::Reap(bool wait) {
 }
 
 void PtyTerminal::Pump(int timeoutMs) {
-  pollfd fd{master_, POLLIN, 0};
-  if (poll(&fd, 1, timeoutMs) > 0 && (fd.revents & POLLIN)) {
+  // The screen comes from standard output's terminal; with its own, the
+  // first one carries only what goes to standard error.
+  const int screenFd = outMaster_ >= 0 || separate_ ? outMaster_ : master_;
+  pollfd fds[2] = {{screenFd, POLLIN, 0}, {separate_ ? master_ : -1, POLLIN, 0}};
+  if (poll(fds, 2, timeoutMs) > 0) {
     char buffer[4096];
-    ssize_t got = read(master_, buffer, sizeof buffer);
-    if (got > 0) {
-      received_.append(buffer, static_cast<std::size_t>(got));
-      vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+    if (fds[0].fd >= 0 && (fds[0].revents & POLLIN)) {
+      ssize_t got = read(fds[0].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        received_.append(buffer, static_cast<std::size_t>(got));
+        vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+      }
+    }
+    if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) {
+      ssize_t got = read(fds[1].fd, buffer, sizeof buffer);
+      if (got > 0) side_.append(buffer, static_cast<std::size_t>(got));
     }
   }
   Reap(false);
+}
+
+void PtyTerminal::CloseOutput() {
+  if (outMaster_ >= 0) close(outMaster_);
+  outMaster_ = -1;
+}
+
+void PtyTerminal::CloseTerminal() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  separate_ = false;
+}
+
+std::string PtyTerminal::Snapshot() const {
+  std::string all;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      AppendUtf8(all, Glyph(column, row));
+      all += static_cast<char>('a' + Colour(column, row));
+      all += Blink(column, row) ? '*' : ' ';
+    }
+    all += '\n';
+  }
+  return all;
 }
 
 bool PtyTerminal::WaitFor(const std::function<bool()>& condition, int timeoutMs) {
@@ -175,9 +226,18 @@ void PtyTerminal::Resize(int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
+  if (outMaster_ >= 0) ioctl(outMaster_, TIOCSWINSZ, &size);
   ioctl(master_, TIOCSWINSZ, &size);  // the kernel tells the program with SIGWINCH
   vterm_set_size(vterm_, rows, columns);
   columns_ = columns;
+}
+
+void PtyTerminal::ResizePty(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+  if (outMaster_ >= 0) ioctl(outMaster_, TIOCSWINSZ, &size);
 }
 
 void PtyTerminal::Signal(int signal) { kill(child_, signal); }

@@ -37,9 +37,17 @@ inline constexpr const char* kInterrupt = "\x1c";  // Ctrl+backslash
 struct PtyOptions {
   std::string folder;  // the working directory of the program
   std::string term = "xterm-256color";
+  bool unsetTerm = false;
   std::string lang = "C.UTF-8";
   int rows = 25;
   int columns = 80;
+  // The size the pseudo-terminal reports, where it differs from what is shown.
+  int ptyRows = 0;
+  int ptyColumns = 0;
+  // Standard output on a pseudo-terminal of its own, whose other end the test
+  // can close; standard input and error stay on the first.
+  bool separateOutput = false;
+  std::vector<std::string> arguments;
 };
 
 class PtyTerminal {
@@ -60,7 +68,18 @@ class PtyTerminal {
   bool Exited() const { return exited_; }
 
   void Resize(int rows, int columns);
+  // Changes only the size the program is told, not what is shown.
+  void ResizePty(int rows, int columns);
   void Signal(int signal);
+  // Closes the other end of standard output (separateOutput), or of the
+  // whole terminal.
+  void CloseOutput();
+  void CloseTerminal();
+  // What arrived on the first pseudo-terminal while standard output had its own.
+  const std::string& SideText() const { return side_; }
+
+  // Every cell's character, colour and blink, to compare two moments.
+  std::string Snapshot() const;
 
   // Cells, counted from 1. Text gives UTF-8; Colour the PC colour 0..15.
   std::string Text(int row, int from, int to) const;
@@ -86,6 +105,10 @@ class PtyTerminal {
 
   int master_ = -1;
   int slave_ = -1;
+  int outMaster_ = -1;
+  bool separate_ = false;
+  int outSlave_ = -1;
+  std::string side_;
   pid_t child_ = -1;
   bool exited_ = false;
   int status_ = -1;
