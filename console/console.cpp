@@ -47,6 +47,7 @@ void PutText(Console& console, std::string_view text) {
 void Flush(Console& console) {
   CheckTermination();
   CheckIo(console.device.Present(console.screen, false), kScreenWrite);
+  console.device.Poll();
   CheckInterrupt(console);
 }
 

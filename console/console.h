@@ -71,6 +71,9 @@ class ConsoleDevice {
   // failed read.
   virtual int ReadKey(std::optional<DosKey>* key) = 0;
   virtual void DiscardTypeAhead() = 0;
+  // Takes in what has been typed, without waiting, keeping the keys for later
+  // reads, so that the interrupt key is noticed between reads too.
+  virtual void Poll() {}
   // Waits up to the given time; returns the milliseconds still left when a
   // signal cut the wait short, else 0.
   virtual int Delay(int milliseconds) = 0;

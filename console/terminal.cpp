@@ -39,21 +39,32 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 const char* const kTooSmall = "KELDORAN needs a terminal of at least 80 columns and 25 rows.";
 
-// The program's own key handling: Ctrl+\ interrupts at any moment (also while
-// no key is read), Ctrl+C, Ctrl+S, Ctrl+Z and friends are ordinary codes, and
-// Enter arrives as a carriage return. Keys are read one by one, unechoed.
+// The program's own key handling: every key, Ctrl+\, Ctrl+C, Ctrl+S, Ctrl+Z
+// and friends included, arrives as bytes, read one by one and unechoed, with
+// Enter as a carriage return. No key makes the terminal send a signal, which
+// would reach every process of the foreground group (a script that started
+// the program, too). A break arrives marked as the bytes 255 0 0.
 void SetKeyModes(termios modes) {
-  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | IGNBRK);
-  modes.c_iflag |= BRKINT;
-  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-  modes.c_lflag |= ISIG;
-  modes.c_cc[VINTR] = kInterruptByte;
-  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
-  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | IGNBRK | BRKINT | ISTRIP);
+  modes.c_iflag |= PARMRK;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN | ISIG);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 }
+
+// Terminals that take xterm's colour sequences though their terminfo entry
+// does not say so.
+bool TakesCursorColour(const char* type) {
+  for (const char* family : {"xterm", "rxvt", "tmux", "screen", "vte", "gnome", "konsole", "alacritty", "kitty",
+                             "foot", "wezterm", "st-"}) {
+    if (std::strncmp(type, family, std::strlen(family)) == 0) return true;
+  }
+  return false;
+}
+
+// Light grey, the PC's cursor on the program's black cells.
+constexpr const char* kCursorColour = "rgb:c0/c0/c0";
 
 // A string capability of the terminal, or null where it has none.
 const char* TerminfoString(const char* capability) {
@@ -77,6 +88,9 @@ void AppendUtf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
+
+// Blank, code 0 and code 255 put no ink on the cell.
+bool ShowsNoForeground(std::uint8_t character) { return character == ' ' || character == 0 || character == 255; }
 
 // Whether the locale variables name a UTF-8 character set.
 bool NamesUtf8() {
@@ -121,6 +135,23 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
   auto device = std::unique_ptr<TerminalDevice>(new TerminalDevice(utf8, modes));
   SetKeyModes(modes);
   device->LoadTerminfoKeys();
+  // A cursor that shows on black cells, whatever the terminal's own colours.
+  const char* setCursor = TerminfoString("Cs");
+  const char* resetCursor = TerminfoString("Cr");
+  if (setCursor != nullptr && resetCursor != nullptr) {
+    Append(device->start_, tiparm(setCursor, kCursorColour));
+    Append(device->end_, resetCursor);
+  } else if (TakesCursorColour(type)) {
+    device->start_ += std::string("\x1b]12;") + kCursorColour + "\x07";
+    device->end_ += "\x1b]112\x07";
+  }
+  // xterm sets the eighth bit for Alt by default; asked, it sends Esc and the
+  // key instead. Its own setting is saved first and put back at the end.
+  if (std::strncmp(type, "xterm", 5) == 0) {
+    device->start_ += "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
+    device->end_ += "\x1b[?1039r\x1b[?1036r";
+  }
+  device->out_ += device->start_;
   // The main screen still shows what was there before: clear it. The
   // alternate screen is never used, so that the last screen stays visible.
   device->TakeSize();
@@ -191,6 +222,9 @@ void TerminalDevice::MoveTo(int column, int row) {
 
 void TerminalDevice::SetPen(const Cell& cell) {
   Pen wanted{cell.attribute & 0x7F, (cell.attribute & kBlinkBit) != 0};
+  // On a PC a blinking blank looks like a blank; terminals that draw blink as
+  // a bright background would show a grey block. The model keeps its blink.
+  if (ShowsNoForeground(cell.character)) wanted.blink = false;
   if (pen_.foreground == wanted.foreground && pen_.blink == wanted.blink) return;
   // Without 16 colours the bright half is shown in bold.
   auto bold = [&](const Pen& pen) { return colours_ < 16 && (pen.foreground & 0x08) != 0; };
@@ -292,23 +326,58 @@ int TerminalDevice::ReadKey(std::optional<DosKey>* key) {
         return 0;
       }
       if (got < 0) return errno;
-      for (ssize_t i = 0; i < got; ++i) {
-        if (bytes[i] == kInterruptByte) {
-          RaiseInterrupt();
-        } else {
-          decoder_.Feed(bytes[i], decoded);
-        }
-      }
+      TakeBytes(bytes, static_cast<std::size_t>(got), decoded);
     }
-    // Keys typed while the terminal is too small to show the editor are dropped.
-    if (!tooSmall_) queue_.insert(queue_.end(), decoded.begin(), decoded.end());
+    Queue(decoded);
   }
+}
+
+void TerminalDevice::TakeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t byte = bytes[i];
+    // Undo the marking of breaks: 255 255 is a 255, 255 0 0 a break, 255 0 x a byte x.
+    if (mark_ == 1) {
+      mark_ = byte == 0 ? 2 : 0;
+      if (byte == 0) continue;
+    } else if (mark_ == 2) {
+      mark_ = 0;
+      if (byte == 0) {
+        RaiseInterrupt();  // the Break key
+        continue;
+      }
+    } else if (byte == 0xFF) {
+      mark_ = 1;
+      continue;
+    }
+    if (byte == kInterruptByte) {
+      RaiseInterrupt();
+    } else {
+      decoder_.Feed(byte, decoded);
+    }
+  }
+}
+
+void TerminalDevice::Queue(const std::vector<DosKey>& decoded) {
+  // Keys typed while the terminal is too small to show the editor are dropped.
+  if (!tooSmall_) queue_.insert(queue_.end(), decoded.begin(), decoded.end());
+}
+
+void TerminalDevice::Poll() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (poll(&input, 1, 0) != 1 || (input.revents & POLLIN) == 0) return;
+  std::uint8_t bytes[256];
+  ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (got <= 0) return;  // what went wrong is for the next key read to report
+  std::vector<DosKey> decoded;
+  TakeBytes(bytes, static_cast<std::size_t>(got), decoded);
+  Queue(decoded);
 }
 
 void TerminalDevice::DiscardTypeAhead() {
   tcflush(STDIN_FILENO, TCIFLUSH);
   queue_.clear();
   decoder_.Reset();
+  mark_ = 0;
 }
 
 int TerminalDevice::Delay(int milliseconds) {
@@ -328,6 +397,7 @@ void TerminalDevice::Restore(const Screen& screen) {
   }
   Append(out_, exit_attribute_mode);
   Append(out_, cursor_normal);
+  out_ += end_;
   if (tooSmall_) {
     // Below the message about the size, where what follows can be read.
     cursorColumn_ = 0;

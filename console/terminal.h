@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/key_decoder.h"
@@ -24,6 +25,7 @@ class TerminalDevice final : public ConsoleDevice {
   int Present(const Screen& screen, bool now) override;
   void Beep() override;
   int ReadKey(std::optional<DosKey>* key) override;
+  void Poll() override;
   void DiscardTypeAhead() override;
   int Delay(int milliseconds) override;
   bool Showing() const override { return !tooSmall_; }
@@ -45,6 +47,8 @@ class TerminalDevice final : public ConsoleDevice {
   void SetPen(const Cell& cell);
   void MoveTo(int column, int row);
   int Send();
+  void TakeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded);
+  void Queue(const std::vector<DosKey>& decoded);
 
   bool utf8_;
   termios savedModes_;
@@ -60,6 +64,9 @@ class TerminalDevice final : public ConsoleDevice {
   int cursorColumn_ = 0;      // where the terminal's cursor is; 0: not known
   int cursorRow_ = 0;
   std::string out_;           // the update being built, sent in one write
+  std::string start_;         // modes asked of the terminal at the start
+  std::string end_;           // and what gives them back
+  int mark_ = 0;              // bytes of a break mark seen so far
   KeyDecoder decoder_;
   std::deque<DosKey> queue_;
 };

@@ -347,3 +347,45 @@ TEST_F(EditorE2eTest, TheReportIsReadableAfterAnErrorWhileTheTerminalIsTooSmall)
 
 }  // namespace
 }  // namespace keldoran::testing
+
+namespace keldoran::testing {
+namespace {
+
+// The screen clear before the editor runs in blinking white; on a PC a
+// blinking blank looks like a blank, so no blank cell is sent blinking.
+TEST_F(EditorE2eTest, NoBlankCellBlinks) {
+  PtyTerminal t(Options());
+  OpenEditor(t);
+  Keys(t, {xterm::kLeft});  // "ERROR!!!" still blinks
+  ASSERT_EQ(t.Text(23, 36, 43), "ERROR!!!");
+  int blinking = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      char32_t glyph = t.Glyph(column, row);
+      bool blank = glyph == U' ' || glyph == 0 || glyph == U'\u00A0';
+      EXPECT_FALSE(blank && t.Blink(column, row)) << column << "," << row;
+      blinking += t.Blink(column, row) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(blinking, 8);
+}
+
+// The interrupt key typed during the save wait acts at the next console
+// write, the blanking of "SAVING", after the record is written.
+TEST_F(EditorE2eTest, TheInterruptKeyDuringTheSaveWaitActsAtTheNextWrite) {
+  PtyTerminal t(Options());
+  OpenEditor(t);
+  Keys(t, {"PPPPPP", xterm::kRight, xterm::kInsert});
+  ASSERT_EQ(t.Text(23, 36, 41), "SAVING");
+  t.Send(xterm::kInterrupt);
+  t.Settle(300);
+  EXPECT_FALSE(t.Exited());
+  EXPECT_EQ(t.WaitExit(6000), 255);
+  EXPECT_EQ(t.Text(23, 36, 43), "      ^C");
+  Bytes expected = image.bytes;
+  SetI32(expected.data() + Offset(1) + record::kGold, 45730);
+  EXPECT_EQ(folder.Read("savegame.dbs"), expected);
+}
+
+}  // namespace
+}  // namespace keldoran::testing

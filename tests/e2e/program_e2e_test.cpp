@@ -3,6 +3,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
+
 #include "tests/e2e/pty_terminal.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/sample.h"
@@ -314,6 +317,71 @@ TEST_F(ProgramE2eTest, AnUnknownEmptyOrUnsetTermIsRefused) {
     EXPECT_EQ(t.Row(1).find(std::string("keldoran: ") + c.message), 0u) << t.Row(1);
     ExpectModesRestored(t);
   }
+}
+
+}  // namespace
+}  // namespace keldoran::testing
+
+namespace keldoran::testing {
+namespace {
+
+// The cursor colour and xterm's Alt mode are asked for at the start and
+// given back at every way out.
+TEST_F(ProgramE2eTest, TerminalModesAskedAtTheStartAreGivenBackAtEveryWayOut) {
+  struct Way {
+    const char* name;
+    std::function<void(PtyTerminal&)> leave;
+    int status;
+  };
+  const Way ways[] = {
+      {"normal end", [](PtyTerminal& t) { t.Send("NOBODY\r"); t.WaitForText(23, 29, "Character"); t.Send("\r"); }, 0},
+      {"runtime error", [&](PtyTerminal& t) { std::remove(folder.File("savegame.dbs").c_str()); t.Send("X\r"); }, 2},
+      {"interrupt", [](PtyTerminal& t) { t.Send(xterm::kInterrupt); }, 255},
+      {"SIGTERM", [](PtyTerminal& t) { t.Signal(SIGTERM); }, 128 + SIGTERM},
+  };
+  const std::string cursor = "\x1b]12;rgb:c0/c0/c0\x07";
+  const std::string cursorBack = "\x1b]112\x07";
+  const std::string alt = "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
+  const std::string altBack = "\x1b[?1039r\x1b[?1036r";
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    PtyTerminal t(Options());
+    ASSERT_TRUE(WaitForPrompt(t));
+    way.leave(t);
+    EXPECT_EQ(t.WaitExit(), way.status);
+    const std::string& sent = t.Received();
+    std::size_t start = sent.find(cursor);
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_NE(sent.find(alt), std::string::npos);
+    EXPECT_NE(sent.find(cursorBack, start), std::string::npos);
+    EXPECT_GT(sent.rfind(altBack), sent.rfind(alt));
+    ExpectModesRestored(t);
+  }
+  // Where the terminal takes neither, nothing is sent.
+  PtyOptions options = Options();
+  options.term = "linux";
+  PtyTerminal linux(options);
+  ASSERT_TRUE(WaitForPrompt(linux));
+  linux.Send(xterm::kInterrupt);
+  EXPECT_EQ(linux.WaitExit(), 255);
+  EXPECT_EQ(linux.Received().find("\x1b]"), std::string::npos);
+  EXPECT_EQ(linux.Received().find("\x1b[?103"), std::string::npos);
+}
+
+// The interrupt key reaches the program as a key, not as a signal to the
+// whole foreground group: a script that runs the editor goes on after it.
+TEST_F(ProgramE2eTest, TheInterruptKeyStopsOnlyTheEditor) {
+  PtyOptions options = Options();
+  options.shellCommand = "\"$0\"; echo $? > rc";
+  PtyTerminal t(options);
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAV");
+  ASSERT_TRUE(t.WaitForText(21, 13, "TAV"));
+  t.Send(xterm::kInterrupt);
+  EXPECT_EQ(t.WaitExit(), 0);  // the shell's own status
+  std::vector<std::uint8_t> rc = folder.Read("rc");
+  EXPECT_EQ(std::string(rc.begin(), rc.end()), "255\n");
+  EXPECT_EQ(t.Text(21, 13, 17), "TAV^C");
 }
 
 }  // namespace

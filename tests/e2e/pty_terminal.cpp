@@ -108,6 +108,10 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) 
     unsetenv("LC_CTYPE");
     unsetenv("COLUMNS");
     unsetenv("LINES");
+    if (!options.shellCommand.empty()) {
+      execl("/bin/sh", "sh", "-c", options.shellCommand.c_str(), KELDORAN_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
     std::vector<char*> argv{const_cast<char*>("keldoran")};
     for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -48,6 +48,8 @@ struct PtyOptions {
   // can close; standard input and error stay on the first.
   bool separateOutput = false;
   std::vector<std::string> arguments;
+  // Runs the program from "sh -c" with this command, in which $0 is the program.
+  std::string shellCommand;
 };
 
 class PtyTerminal {
