@@ -1,120 +1,139 @@
-// Search throughput on a large synthetic save file in the page cache, beside
-// two limits: plain read() calls into a buffer of the search's size (the I/O
-// limit) and memchr for the name's first byte over the same bytes in memory.
-// Run by hand: keldoran_bench [MiB]
-#include <fcntl.h>
-#include <sys/resource.h>
+// The search as a user meets it: the time from Enter on the name to the
+// painted editor, through the real binary in a pseudo-terminal, on a large
+// save file in the page cache (random bytes, the party at the end), beside
+// `cat FILE >/dev/null` and `grep -c -F NAME FILE` on the same file in the
+// same run. Each run is a fresh process. Run by hand:
+//   keldoran_bench [MiB ...]        (default 256)
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "savedata/file_ops.h"
-#include "savedata/save_file.h"
+#include "tests/e2e/pty_terminal.h"
 #include "tools/sample.h"
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 11;
+const std::string kName = "TAVISH";
+
+double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
-long PeakKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// A command's wall time, as a shell would start it.
+double TimeCommand(const std::string& command) {
+  auto start = Clock::now();
+  if (std::system(command.c_str()) == -1) return -1;
+  return Ms(start);
+}
+
+// Random bytes, then the sample party.
+bool WriteSaveFile(const std::string& path, std::size_t size) {
+  keldoran::sample::Options options;
+  options.leadingBytes = 0;
+  options.trailingBytes = 100;
+  keldoran::sample::SaveImage party = keldoran::sample::MakeSaveFile(options);
+  if (party.bytes.size() > size) return false;
+  std::ofstream out(path, std::ios::binary);
+  std::vector<char> slice(1024 * 1024);
+  std::mt19937_64 random(7);
+  std::size_t left = size - party.bytes.size();
+  while (left > 0) {
+    for (std::size_t i = 0; i + 8 <= slice.size(); i += 8) {
+      std::uint64_t v = random();
+      std::memcpy(&slice[i], &v, 8);
+    }
+    std::size_t n = std::min(left, slice.size());
+    out.write(slice.data(), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+  out.write(reinterpret_cast<const char*>(party.bytes.data()), static_cast<std::streamsize>(party.bytes.size()));
+  return static_cast<bool>(out);
+}
+
+long PeakKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+struct Run {
+  double ms;
+  long peakKiB;
+};
+
+Run TimeEditor(const std::string& folder) {
+  keldoran::testing::PtyOptions options;
+  options.folder = folder;
+  keldoran::testing::PtyTerminal t(options);
+  if (!t.WaitForText(21, 5, "----->: ")) return {-1, -1};
+  t.Send(kName);
+  if (!t.WaitForText(21, 13, kName)) return {-1, -1};
+  t.Settle(50);
+  auto start = Clock::now();
+  t.Send("\r");
+  if (!t.WaitFor([&] { return t.Text(25, 3, 8) == "(CTRL)" && t.Colour(13, 1) == 12; }, 60000)) return {-1, -1};
+  Run run{Ms(start), PeakKiB(t.Pid())};
+  t.Send("\x1c");
+  t.WaitExit();
+  return run;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
-  const std::size_t size = mib * 1024 * 1024;
-  const std::string name = "TAVISH";
+  std::vector<std::size_t> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+  if (sizes.empty()) sizes.push_back(256);
   std::string pattern = (std::filesystem::temp_directory_path() / "keldoran-bench-XXXXXX").string();
-  char* folder = mkdtemp(pattern.data());
-  if (folder == nullptr) return 1;
-  const std::string path = std::string(folder) + "/savegame.dbs";
-
-  {
-    // Written in slices, so that making the file does not swell the peak memory.
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return 1;
-    std::vector<std::uint8_t> slice(1024 * 1024);
-    std::mt19937_64 random(7);
-    const std::size_t at = size - 4096;
-    for (std::size_t offset = 0; offset < size; offset += slice.size()) {
-      for (std::size_t i = 0; i + 8 <= slice.size(); i += 8) {
-        std::uint64_t v = random();
-        std::memcpy(&slice[i], &v, 8);
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::string folder = pattern;
+  const std::string file = folder + "/savegame.dbs";
+  keldoran::sample::WriteFile(folder + "/equiplis.dat", keldoran::sample::MakeItemList().data(),
+                              keldoran::sample::MakeItemList().size());
+  int status = 0;
+  for (std::size_t mib : sizes) {
+    // One byte more than a whole number of MiB, so the file is no multiple of any buffer.
+    const std::size_t size = mib * 1024 * 1024 + 1;
+    if (!WriteSaveFile(file, size)) return 1;
+    TimeCommand("cat '" + file + "' >/dev/null");  // into the page cache
+    std::vector<double> cat, grep, editor;
+    long peak = 0;
+    for (int run = 0; run < kRuns; ++run) {
+      cat.push_back(TimeCommand("cat '" + file + "' >/dev/null"));
+      grep.push_back(TimeCommand("grep -c -F " + kName + " '" + file + "' >/dev/null"));
+      Run r = TimeEditor(folder);
+      if (r.ms < 0) {
+        std::fprintf(stderr, "the editor did not open\n");
+        status = 1;
+        break;
       }
-      if (at >= offset && at < offset + slice.size()) {
-        slice[at - offset - 1] = 'x';
-        std::memcpy(&slice[at - offset], name.data(), name.size());
-      }
-      if (std::fwrite(slice.data(), 1, slice.size(), out) != slice.size()) return 1;
+      editor.push_back(r.ms);
+      peak = std::max(peak, r.peakKiB);
     }
-    if (std::fclose(out) != 0) return 1;
+    if (editor.empty()) continue;
+    const double e = Median(editor), c = Median(cat), g = Median(grep);
+    std::printf("%6zu MiB + 1 byte: Enter to editor %8.1f ms (first run %.1f) | cat %7.1f ms | grep -c -F %7.1f ms\n",
+                mib, e, editor[0], c, g);
+    std::printf("%22s rate / cat's %.2f (goal 0.9) | rate / grep's %.2f (goal 2) | peak memory %ld KiB\n", "",
+                c / e, g / e, peak);
   }
-  if (chdir(folder) != 0) return 1;
-
-  // Warm the page cache, then the I/O limit.
-  std::vector<std::uint8_t> buffer(128 * 1024);
-  auto readAll = [&] {
-    int fd = open("savegame.dbs", O_RDONLY);
-    std::size_t total = 0;
-    for (ssize_t got; (got = read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(got);
-    close(fd);
-    return total;
-  };
-  readAll();
-  auto start = std::chrono::steady_clock::now();
-  readAll();
-  double readSeconds = Seconds(start);
-
-  long peakBefore = PeakKiB();
-  keldoran::SystemFileOps files;
-  start = std::chrono::steady_clock::now();
-  std::int64_t found;
-  {
-    keldoran::OpenFile file(files, keldoran::kSaveFileName, true, keldoran::Activity::kSearch);
-    found = keldoran::SearchName(file, name);
-    file.Close();
-  }
-  double searchSeconds = Seconds(start);
-  long peakAfter = PeakKiB();
-
-  std::vector<std::uint8_t> memory(size);
-  {
-    int fd = open("savegame.dbs", O_RDONLY);
-    std::size_t total = 0;
-    for (ssize_t got; (got = read(fd, memory.data() + total, size - total)) > 0;) total += static_cast<std::size_t>(got);
-    close(fd);
-  }
-  start = std::chrono::steady_clock::now();
-  std::size_t hits = 0;
-  for (const std::uint8_t* p = memory.data(); (p = static_cast<const std::uint8_t*>(
-                                                   std::memchr(p, name[0], static_cast<std::size_t>(memory.data() + size - p)))) != nullptr;
-       ++p) {
-    ++hits;
-  }
-  double memchrSeconds = Seconds(start);
-
-  auto rate = [&](double seconds) { return static_cast<double>(size) / (1024.0 * 1024.0) / seconds; };
-  std::printf("file: %zu MiB, name at %lld (found at %lld)\n", mib, static_cast<long long>(size - 4096),
-              static_cast<long long>(found));
-  std::printf("search:         %8.0f MiB/s\n", rate(searchSeconds));
-  std::printf("read() limit:   %8.0f MiB/s  (search/limit = %.2f)\n", rate(readSeconds), readSeconds / searchSeconds);
-  std::printf("memchr limit:   %8.0f MiB/s  (%zu first-byte hits)\n", rate(memchrSeconds), hits);
-  std::printf("peak memory before the search %ld KiB, after %ld KiB\n", peakBefore, peakAfter);
-
-  unlink("savegame.dbs");
-  rmdir(folder);
-  return found == static_cast<std::int64_t>(size - 4096) ? 0 : 1;
+  std::filesystem::remove_all(folder);
+  return status;
 }

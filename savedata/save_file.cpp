@@ -14,7 +14,12 @@
 namespace keldoran {
 namespace {
 
+// The kernel copies file pages into the buffer several times faster when the
+// buffer starts on a page boundary (a plain new[] of this size starts 16 bytes
+// in). The size was chosen by timing the search through the real program:
+// smaller buffers cost more reads, larger ones fall out of the cache.
 constexpr std::size_t kSearchBuffer = 128 * 1024;
+constexpr std::align_val_t kPageAlignment{4096};
 
 bool IsLetterOrDigit(std::uint8_t b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
@@ -23,7 +28,8 @@ bool IsLetterOrDigit(std::uint8_t b) {
 // Sequential bytes of an open file through one fixed buffer.
 class ByteStream {
  public:
-  explicit ByteStream(OpenFile& file) : file_(file), buffer_(new std::uint8_t[kSearchBuffer]) {}
+  explicit ByteStream(OpenFile& file)
+      : file_(file), buffer_(static_cast<std::uint8_t*>(::operator new[](kSearchBuffer, kPageAlignment))) {}
 
   // The unread part of the buffer, refilled when empty; empty at the end of the file.
   bool Fill() {
@@ -45,7 +51,10 @@ class ByteStream {
 
  private:
   OpenFile& file_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  struct Release {
+    void operator()(std::uint8_t* p) const { ::operator delete[](p, kPageAlignment); }
+  };
+  std::unique_ptr<std::uint8_t[], Release> buffer_;
   std::int64_t fileOffset_ = 0;
   std::size_t length_ = 0;
   std::size_t position_ = 0;

@@ -68,6 +68,7 @@ class PtyTerminal {
   // The exit status, or 128 + signal; -1 if it did not end in time.
   int WaitExit(int timeoutMs = 10000);
   bool Exited() const { return exited_; }
+  pid_t Pid() const { return child_; }
 
   void Resize(int rows, int columns);
   // Changes only the size the program is told, not what is shown.
