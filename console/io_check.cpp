@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kSave = "savegame.dbs";
 constexpr const char* kItems = "equiplis.dat";
 constexpr const char* kTerminal = "terminal";
+constexpr const char* kBackupFile = "savegame.dbs.bak";
 
 const CallSiteInfo kCallSites[] = {
     {{Activity::kScreen, Call::kWrite}, kTerminal, "writing to the screen", "write"},
@@ -36,7 +37,18 @@ const CallSiteInfo kCallSites[] = {
     {{Activity::kSave, Call::kRead}, kSave, "saving the character", "pread"},
     {{Activity::kSave, Call::kWrite}, kSave, "saving the character", "pwrite"},
     {{Activity::kSave, Call::kSync}, kSave, "saving the character", "fsync"},
+    {{Activity::kSave, Call::kCompare}, kSave, "saving the character", "compare"},
     {{Activity::kSave, Call::kClose}, kSave, "saving the character", "close"},
+    {{Activity::kBackupRead, Call::kOpen}, kSave, "making the backup", "open"},
+    {{Activity::kBackupRead, Call::kSize}, kSave, "making the backup", "fstat"},
+    {{Activity::kBackupRead, Call::kClose}, kSave, "making the backup", "close"},
+    {{Activity::kBackup, Call::kRemove}, kBackupFile, "making the backup", "unlink"},
+    {{Activity::kBackup, Call::kCreate}, kBackupFile, "making the backup", "open"},
+    {{Activity::kBackup, Call::kCopy}, kBackupFile, "making the backup", "copy_file_range"},
+    {{Activity::kBackup, Call::kSync}, kBackupFile, "making the backup", "fsync"},
+    {{Activity::kBackup, Call::kClose}, kBackupFile, "making the backup", "close"},
+    {{Activity::kBackup, Call::kRename}, kBackupFile, "making the backup", "rename"},
+    {{Activity::kBackup, Call::kSyncFolder}, kBackupFile, "making the backup", "fsync"},
 };
 
 }  // namespace
@@ -55,6 +67,8 @@ const CallSiteInfo* FindCallSite(CallSite site) {
 
 int MapErrno(int error) {
   switch (error) {
+    case kErrorNotRegularFile: return 5;
+    case kErrorFileChanged: return ESTALE;
     case ENOENT: return 2;
     case ENOTDIR: return 3;
     case EMFILE:
@@ -95,6 +109,10 @@ std::string DescribeFailure(const IoFailure& failure) {
   line += ": ";
   if (failure.code == kShortWriteCode) {
     line += "the write stored fewer bytes than asked, or the disk is full";
+  } else if (failure.error == kErrorNotRegularFile) {
+    line += "not a regular file";
+  } else if (failure.error == kErrorFileChanged) {
+    line += "the file changed since it was read";
   } else {
     line += std::strerror(failure.error);
   }

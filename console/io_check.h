@@ -10,6 +10,10 @@ namespace keldoran {
 // Code for a write that stored fewer bytes than asked (a full device).
 constexpr int kShortWriteCode = 101;
 
+// Failures of the program's own, beside the system's error numbers.
+constexpr int kErrorNotRegularFile = 0x10001;  // a folder, FIFO, device or socket: code 5
+constexpr int kErrorFileChanged = 0x10002;     // the record's place no longer holds its name: code 116
+
 // What the program was doing when a call failed. The value is the segment of
 // the report's location, so it must never change once released.
 enum class Activity : std::uint16_t {
@@ -20,6 +24,8 @@ enum class Activity : std::uint16_t {
   kReadRecord = 0x0012, // reading one character
   kItemList = 0x0013,   // reading the item list
   kSave = 0x0014,       // writing one character back
+  kBackupRead = 0x0015, // reading the save file for its backup
+  kBackup = 0x0016,     // writing the backup
 };
 
 // Which call failed: the offset of the report's location.
@@ -30,6 +36,12 @@ enum class Call : std::uint16_t {
   kWrite = 0x0004,
   kSync = 0x0005,
   kClose = 0x0006,
+  kCreate = 0x0007,
+  kCopy = 0x0008,
+  kRename = 0x0009,
+  kSyncFolder = 0x000A,
+  kRemove = 0x000B,
+  kCompare = 0x000C,  // the record's name read back before it is overwritten
 };
 
 struct CallSite {

@@ -21,6 +21,7 @@ struct EditorState {
   Roster roster;
   int currentIndex = 1;
   CharacterRecord record;  // the record buffer
+  bool backupMade = false;  // the first save of a run makes the backup first
 };
 
 }  // namespace keldoran

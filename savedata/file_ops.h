@@ -1,6 +1,6 @@
 // The file operations the save data needs, as a thin layer over the system
 // calls, so that tests can make any one of them fail. Each returns 0 or an
-// errno value.
+// errno value (or one of the program's own, kErrorNotRegularFile).
 #pragma once
 
 #include <cstddef>
@@ -13,15 +13,29 @@ namespace keldoran {
 class FileOps {
  public:
   virtual ~FileOps() = default;
+  // Opens an existing regular file; anything else (a folder, a FIFO, a
+  // device, a socket) is refused without waiting on it.
   virtual int Open(const char* path, bool forWriting, int* fd) = 0;
   virtual int Size(int fd, std::int64_t* size) = 0;
   virtual int Read(int fd, void* buffer, std::size_t count, std::int64_t offset, std::size_t* got) = 0;
   virtual int Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) = 0;
   virtual int Sync(int fd) = 0;
   virtual int Close(int fd) = 0;
+  // For the backup: the permission bits of an open file; a new file, created
+  // where none is (never through a symbolic link), with those bits; copying
+  // a range between the same offsets of two files; renaming over; removing;
+  // syncing a folder.
+  virtual int Permissions(int fd, unsigned* bits) = 0;
+  virtual int Create(const char* path, unsigned bits, int* fd) = 0;
+  virtual int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) = 0;
+  virtual int Rename(const char* from, const char* to) = 0;
+  virtual int Remove(const char* path) = 0;
+  virtual int SyncFolder(const char* path) = 0;
 };
 
-// The real thing: open, fstat, pread, pwrite, fsync, close.
+// The real thing: stat, open, fstat, pread, pwrite, fsync, close, fchmod,
+// copy_file_range, rename, unlink. A call that a signal cuts short is made
+// again, unless the signal asks the program to end.
 class SystemFileOps final : public FileOps {
  public:
   int Open(const char* path, bool forWriting, int* fd) override;
@@ -30,6 +44,12 @@ class SystemFileOps final : public FileOps {
   int Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) override;
   int Sync(int fd) override;
   int Close(int fd) override;
+  int Permissions(int fd, unsigned* bits) override;
+  int Create(const char* path, unsigned bits, int* fd) override;
+  int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) override;
+  int Rename(const char* from, const char* to) override;
+  int Remove(const char* path) override;
+  int SyncFolder(const char* path) override;
 };
 
 // An open file that is closed, unchecked, if a failure leaves before Close.

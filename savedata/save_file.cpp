@@ -1,6 +1,7 @@
 #include "savedata/save_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,7 @@
 
 #include "console/io_check.h"
 #include "console/signals.h"
+#include "savedata/backup.h"
 
 namespace keldoran {
 namespace {
@@ -268,9 +270,17 @@ void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record)
   file.Close();
 }
 
-void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const CharacterRecord& record) {
+void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const CharacterRecord& record,
+                    bool makeBackup) {
   WriteAt(console, "SAVING", 36, 23, colours::kBlinkingWhite);
-  Delay(console, kSaveWaitMs);
+  // The backup is made during the wait, which gets no longer unless the copy takes longer.
+  const auto start = std::chrono::steady_clock::now();
+  if (makeBackup) {
+    UpdateScreen(console);
+    MakeBackup(files);
+  }
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  Delay(console, std::max(0, kSaveWaitMs - static_cast<int>(spent.count())));
 
   OpenFile file(files, kSaveFileName, true, Activity::kSave);
   const std::int64_t size = file.Size();
@@ -280,6 +290,11 @@ void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const
   // What the file holds now, to put back if the device refuses part of the write.
   std::uint8_t original[kRecordSize];
   const std::size_t originalCount = file.Read(original, count, offset);
+  // A file that the game rewrote meanwhile no longer holds this character here.
+  if (originalCount < record::kNameLength ||
+      std::memcmp(original, record.bytes.data(), record::kNameLength) != 0) {
+    FailIo(kErrorFileChanged, file.Site(Call::kCompare));
+  }
 
   std::size_t written = 0;
   int error = 0;

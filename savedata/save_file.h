@@ -44,8 +44,11 @@ void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& cu
 // Reads up to 584 bytes at the offset; bytes past the end of the file keep what the buffer held.
 void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record);
 
-// Shows "SAVING", waits, writes the record at the offset and blanks the message.
-// Only bytes inside the file are written, so the file never grows.
-void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const CharacterRecord& record);
+// Shows "SAVING", waits (making the backup meanwhile, when asked), writes the
+// record at the offset and blanks the message. Only bytes inside the file are
+// written, so the file never grows; nothing is written where the file no
+// longer holds the record's name (the game saved meanwhile).
+void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const CharacterRecord& record,
+                    bool makeBackup = false);
 
 }  // namespace keldoran

@@ -1,4 +1,5 @@
 #include "editor/edit_loop.h"
+#include "savedata/backup.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,11 @@ TEST_F(EditLoopTest, InsertSavesTheRecordAndEndDropsWhatWasNotSaved) {
   std::vector<std::uint8_t> expected = image.bytes;
   expected[image.nameOffset + 409] = static_cast<std::uint8_t>(expected[image.nameOffset + 409] + 1);
   EXPECT_EQ(folder.Read(kSaveFileName), expected);
-  EXPECT_EQ(device.delays, std::vector<int>{3000});
+  // The first save copied the file, as it was, to the backup during the wait.
+  EXPECT_EQ(folder.Read(kBackupName), image.bytes);
+  ASSERT_EQ(device.delays.size(), 1u);
+  EXPECT_GT(device.delays[0], 2000);
+  EXPECT_LE(device.delays[0], 3000);
   EXPECT_EQ(screen().currentColour, 7);
 }
 

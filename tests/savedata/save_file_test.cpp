@@ -221,11 +221,11 @@ TEST_F(SaveFileTest, ARecordCutShortByTheEndOfTheFileIsReadAndWrittenOnlyInside)
   EXPECT_EQ(r.bytes[0], 'T');
   EXPECT_EQ(r.bytes[99], 'z');
   EXPECT_EQ(r.bytes[100], 0xEE);  // the rest keeps what the buffer held
-  r.bytes[1] = 'O';
+  r.bytes[8] = 'O';
   WriteCharacter(console, files, 900, r);
   Bytes after = folder.Read(kSaveFileName);
   ASSERT_EQ(after.size(), 1000u);
-  bytes[901] = 'O';
+  bytes[908] = 'O';
   EXPECT_EQ(after, bytes);
 }
 
@@ -234,7 +234,7 @@ TEST_F(SaveFileTest, AShortWriteReports101AndLeavesTheFileAsItWas) {
   folder.Write(kSaveFileName, image.bytes);
   CharacterRecord r;
   ReadCharacter(files, image.nameOffset, r);
-  r.bytes.fill(0x55);
+  std::fill(r.bytes.begin() + record::kNameLength, r.bytes.end(), 0x55);
   files.ShortWrite(1, 100);
   EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, files, image.nameOffset, r); }), 101);
   EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
@@ -247,6 +247,7 @@ TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
   folder.Write(kSaveFileName, image.bytes);
   CharacterRecord r;
   r.bytes.fill(0x5A);
+  std::copy_n(image.bytes.begin() + image.nameOffset, record::kNameLength, r.bytes.begin());  // the same character
   Bytes written = image.bytes;
   std::copy(r.bytes.begin(), r.bytes.end(), written.begin() + image.nameOffset);
   struct Case {

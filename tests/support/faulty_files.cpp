@@ -72,4 +72,37 @@ int FaultyFiles::Close(int fd) {
   return Fails(Op::Close, &error) ? error : real;
 }
 
+int FaultyFiles::Permissions(int fd, unsigned* bits) {
+  int error;
+  return Fails(Op::Permissions, &error) ? error : real_.Permissions(fd, bits);
+}
+
+int FaultyFiles::Create(const char* path, unsigned bits, int* fd) {
+  int error;
+  if (Fails(Op::Create, &error)) return error;
+  int result = real_.Create(path, bits, fd);
+  if (result == 0) ++openFiles_;
+  return result;
+}
+
+int FaultyFiles::Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) {
+  int error;
+  return Fails(Op::Copy, &error) ? error : real_.Copy(from, to, offset, count, copied);
+}
+
+int FaultyFiles::Rename(const char* from, const char* to) {
+  int error;
+  return Fails(Op::Rename, &error) ? error : real_.Rename(from, to);
+}
+
+int FaultyFiles::Remove(const char* path) {
+  int error;
+  return Fails(Op::Remove, &error) ? error : real_.Remove(path);
+}
+
+int FaultyFiles::SyncFolder(const char* path) {
+  int error;
+  return Fails(Op::SyncFolder, &error) ? error : real_.SyncFolder(path);
+}
+
 }  // namespace keldoran::testing

@@ -7,7 +7,7 @@
 
 namespace keldoran::testing {
 
-enum class Op { Open, Size, Read, Write, Sync, Close };
+enum class Op { Open, Size, Read, Write, Sync, Close, Permissions, Create, Copy, Rename, Remove, SyncFolder };
 
 class FaultyFiles final : public FileOps {
  public:
@@ -22,6 +22,12 @@ class FaultyFiles final : public FileOps {
   int Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) override;
   int Sync(int fd) override;
   int Close(int fd) override;
+  int Permissions(int fd, unsigned* bits) override;
+  int Create(const char* path, unsigned bits, int* fd) override;
+  int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) override;
+  int Rename(const char* from, const char* to) override;
+  int Remove(const char* path) override;
+  int SyncFolder(const char* path) override;
 
   int Calls(Op op) const;
   int openFiles() const { return openFiles_; }
