@@ -108,6 +108,7 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) 
     unsetenv("LC_CTYPE");
     unsetenv("COLUMNS");
     unsetenv("LINES");
+    for (const std::string& variable : options.environment) putenv(const_cast<char*>(variable.c_str()));
     if (!options.shellCommand.empty()) {
       execl("/bin/sh", "sh", "-c", options.shellCommand.c_str(), KELDORAN_BINARY, static_cast<char*>(nullptr));
       _exit(127);

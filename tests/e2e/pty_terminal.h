@@ -50,6 +50,8 @@ struct PtyOptions {
   std::vector<std::string> arguments;
   // Runs the program from "sh -c" with this command, in which $0 is the program.
   std::string shellCommand;
+  // More of the program's environment, as NAME=value.
+  std::vector<std::string> environment;
 };
 
 class PtyTerminal {

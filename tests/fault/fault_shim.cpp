@@ -1,0 +1,212 @@
+// Preloaded into the real binary by the fault tests: makes the Nth call of one
+// kind on the game's files fail with an error, or move fewer bytes than asked,
+// and logs every such call. Only calls on savegame.dbs, equiplis.dat, the
+// backup's files and the folder are counted; the terminal and the libraries'
+// own files are left alone.
+//   KELDORAN_FAULT=<call>:<n>:<EIO|ENOSPC|EACCES|EINTR|short>
+//   KELDORAN_FAULT_LOG=<file>   one line per counted call: "<call> <file>"
+//   KELDORAN_FAULT_FAST_WAIT=1  timed waits return at once
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxFd = 1024;
+char tracked[kMaxFd][32];  // the file name behind each counted descriptor, or empty
+
+struct Fault {
+  char call[32] = "";
+  int nth = 0;
+  int error = 0;  // 0: a short count
+  bool active = false;
+} fault;
+int counts[16];
+const char* const kCalls[] = {"stat", "open", "fstat", "pread", "pwrite", "fsync", "close",
+                              "copy_file_range", "rename", "unlink", "fchmod"};
+
+void Setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const char* spec = std::getenv("KELDORAN_FAULT");
+  if (spec == nullptr) return;
+  char what[16] = "";
+  if (std::sscanf(spec, "%31[^:]:%d:%15s", fault.call, &fault.nth, what) != 3) return;
+  fault.active = true;
+  if (std::strcmp(what, "EIO") == 0) fault.error = EIO;
+  if (std::strcmp(what, "ENOSPC") == 0) fault.error = ENOSPC;
+  if (std::strcmp(what, "EACCES") == 0) fault.error = EACCES;
+  if (std::strcmp(what, "EINTR") == 0) fault.error = EINTR;
+}
+
+const char* Base(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+bool Counted(const char* path) {
+  const char* base = Base(path);
+  return std::strcmp(base, "savegame.dbs") == 0 || std::strcmp(base, "equiplis.dat") == 0 ||
+         std::strncmp(base, "savegame.dbs.bak", 16) == 0 || std::strcmp(path, ".") == 0;
+}
+
+const char* NameOf(int fd) { return fd >= 0 && fd < kMaxFd && tracked[fd][0] != 0 ? tracked[fd] : nullptr; }
+
+// Logs the call and says how it is to go: 0 as usual, -1 fail with the error, 1 short.
+int Decide(const char* call, const char* name) {
+  Setup();
+  if (const char* log = std::getenv("KELDORAN_FAULT_LOG"); log != nullptr) {
+    if (std::FILE* out = std::fopen(log, "a"); out != nullptr) {
+      std::fprintf(out, "%s %s\n", call, name);
+      std::fclose(out);
+    }
+  }
+  int index = 0;
+  while (std::strcmp(kCalls[index], call) != 0) ++index;
+  int n = ++counts[index];
+  if (!fault.active || std::strcmp(fault.call, call) != 0 || n != fault.nth) return 0;
+  if (fault.error == 0) return 1;
+  errno = fault.error;
+  return -1;
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+void Track(int fd, const char* path) {
+  if (fd >= 0 && fd < kMaxFd) std::snprintf(tracked[fd], sizeof tracked[fd], "%s", Base(path));
+}
+
+int OpenCommon(const char* symbol, int dirfd, const char* path, int flags, mode_t mode) {
+  bool counted = Counted(path);
+  if (counted) {
+    int how = Decide("open", Base(path));
+    if (how < 0) return -1;
+  }
+  int fd;
+  if (dirfd == AT_FDCWD && std::strcmp(symbol, "openat") != 0 && std::strcmp(symbol, "openat64") != 0) {
+    fd = Next<int (*)(const char*, int, ...)>(symbol)(path, flags, mode);
+  } else {
+    fd = Next<int (*)(int, const char*, int, ...)>(symbol)(dirfd, path, flags, mode);
+  }
+  if (counted && fd >= 0) Track(fd, path);
+  return fd;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return OpenCommon("open", AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return OpenCommon("open64", AT_FDCWD, path, flags, mode);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return OpenCommon("openat", dirfd, path, flags, mode);
+}
+
+int stat(const char* path, struct stat* info) {
+  if (Counted(path) && Decide("stat", Base(path)) < 0) return -1;
+  return Next<int (*)(const char*, struct stat*)>("stat")(path, info);
+}
+
+int fstat(int fd, struct stat* info) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("fstat", name) < 0) return -1;
+  return Next<int (*)(int, struct stat*)>("fstat")(fd, info);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  const char* name = NameOf(fd);
+  int how = name != nullptr ? Decide("pread", name) : 0;
+  if (how < 0) return -1;
+  if (how > 0 && count > 1) count /= 2;
+  return Next<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buffer, count, offset);
+}
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) { return pread(fd, buffer, count, offset); }
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  const char* name = NameOf(fd);
+  int how = name != nullptr ? Decide("pwrite", name) : 0;
+  if (how < 0) return -1;
+  if (how > 0 && count > 1) count /= 2;
+  return Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
+}
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) { return pwrite(fd, buffer, count, offset); }
+
+int fsync(int fd) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("fsync", name) < 0) return -1;
+  return Next<int (*)(int)>("fsync")(fd);
+}
+
+int close(int fd) {
+  const char* name = NameOf(fd);
+  int how = name != nullptr ? Decide("close", name) : 0;
+  if (name != nullptr) tracked[fd][0] = 0;
+  int result = Next<int (*)(int)>("close")(fd);
+  if (how < 0) {
+    errno = fault.error;  // the descriptor is closed all the same, as Linux does
+    return -1;
+  }
+  return result;
+}
+
+int fchmod(int fd, mode_t mode) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("fchmod", name) < 0) return -1;
+  return Next<int (*)(int, mode_t)>("fchmod")(fd, mode);
+}
+
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count, unsigned flags) {
+  const char* name = NameOf(out);
+  int how = name != nullptr ? Decide("copy_file_range", name) : 0;
+  if (how < 0) return -1;
+  if (how > 0 && count > 1) count /= 2;
+  return Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range")(in, inOffset, out,
+                                                                                            outOffset, count, flags);
+}
+
+int rename(const char* from, const char* to) {
+  if (Counted(from) && Decide("rename", Base(from)) < 0) return -1;
+  return Next<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int unlink(const char* path) {
+  if (Counted(path) && Decide("unlink", Base(path)) < 0) return -1;
+  return Next<int (*)(const char*)>("unlink")(path);
+}
+
+int nanosleep(const struct timespec* wait, struct timespec* left) {
+  if (std::getenv("KELDORAN_FAULT_FAST_WAIT") != nullptr) {
+    if (left != nullptr) *left = timespec{0, 0};
+    return 0;
+  }
+  return Next<int (*)(const struct timespec*, struct timespec*)>("nanosleep")(wait, left);
+}
+
+}  // extern "C"
