@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "console/signals.h"
+
 namespace keldoran {
 namespace {
 
@@ -16,6 +18,7 @@ class TextReader {
   explicit TextReader(OpenFile& file) : file_(file) {}
   int Peek() {
     if (position_ == length_) {
+      CheckTermination();  // a huge line is skipped to its end; that still ends promptly when asked to
       offset_ += static_cast<std::int64_t>(length_);
       length_ = file_.Read(buffer_, sizeof buffer_, offset_);
       position_ = 0;
