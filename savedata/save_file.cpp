@@ -16,11 +16,9 @@
 namespace keldoran {
 namespace {
 
-// The kernel copies file pages into the buffer several times faster when the
-// buffer starts on a page boundary (a plain new[] of this size starts 16 bytes
-// in). The size was chosen by timing the search through the real program:
-// smaller buffers cost more reads, larger ones fall out of the cache.
-constexpr std::size_t kSearchBuffer = 128 * 1024;
+// The kernel copies file pages into the read buffer several times faster
+// when it starts on a page boundary (a plain new[] of its size starts 16
+// bytes in).
 constexpr std::align_val_t kPageAlignment{4096};
 
 bool IsLetterOrDigit(std::uint8_t b) {
@@ -30,15 +28,15 @@ bool IsLetterOrDigit(std::uint8_t b) {
 // Sequential bytes of an open file through one fixed buffer.
 class ByteStream {
  public:
-  explicit ByteStream(OpenFile& file)
-      : file_(file), buffer_(static_cast<std::uint8_t*>(::operator new[](kSearchBuffer, kPageAlignment))) {}
+  ByteStream(OpenFile& file, std::size_t size)
+      : file_(file), size_(size), buffer_(static_cast<std::uint8_t*>(::operator new[](size, kPageAlignment))) {}
 
   // The unread part of the buffer, refilled when empty; empty at the end of the file.
   bool Fill() {
     if (position_ < length_) return true;
     CheckTermination();  // a long search still ends promptly when asked to
     fileOffset_ += static_cast<std::int64_t>(length_);
-    length_ = file_.Read(buffer_.get(), kSearchBuffer, fileOffset_);
+    length_ = file_.Read(buffer_.get(), size_, fileOffset_);
     position_ = 0;
     return length_ != 0;
   }
@@ -53,6 +51,7 @@ class ByteStream {
 
  private:
   OpenFile& file_;
+  std::size_t size_;
   struct Release {
     void operator()(std::uint8_t* p) const { ::operator delete[](p, kPageAlignment); }
   };
@@ -114,7 +113,7 @@ FindPairsFunction ChooseFindPairs() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? FindPairsAvx2 : FindPairsSse2;
 }
-const FindPairsFunction FindPairs = ChooseFindPairs();
+FindPairsFunction FindPairs = ChooseFindPairs();
 #endif
 
 struct ScanResult {
@@ -207,8 +206,18 @@ ScanResult ScanBuffer(const std::uint8_t* data, std::size_t n, std::string_view 
 
 }  // namespace
 
-std::int64_t SearchName(OpenFile& file, std::string_view name) {
-  ByteStream stream(file);
+bool UseSse2SearchOnly(bool only) {
+#if defined(__SSE2__)
+  FindPairs = only ? FindPairsSse2 : ChooseFindPairs();
+  return true;
+#else
+  (void)only;
+  return false;
+#endif
+}
+
+std::int64_t SearchName(OpenFile& file, std::string_view name, std::size_t bufferSize) {
+  ByteStream stream(file, bufferSize);
   while (stream.Fill()) {
     if (name.empty()) {  // nothing can match, but the whole file is still read
       stream.Skip(stream.available());

@@ -36,7 +36,15 @@ SearchResult FindCharacter(Console& console, FileOps& files, std::string_view ty
 
 // The search on its own, over an open file: the offset of the first match that
 // the one-pass scan finds, or -1. A failed attempt passes over every byte it read.
-std::int64_t SearchName(OpenFile& file, std::string_view name);
+// The read size was chosen by timing the search through the real program:
+// smaller reads cost more calls, larger buffers fall out of the cache. Tests
+// may ask for another, to reach the buffer's edges with small files.
+constexpr std::size_t kSearchBufferSize = 128 * 1024;
+std::int64_t SearchName(OpenFile& file, std::string_view name, std::size_t bufferSize = kSearchBufferSize);
+
+// For tests on machines with AVX2: the search with SSE2 alone (or back to the
+// best the machine has). Returns false where there is no vector code.
+bool UseSse2SearchOnly(bool only);
 
 // Fills the roster from the blocks of 584 bytes that follow the name; sets currentIndex to 1.
 void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& currentIndex);

@@ -11,45 +11,18 @@
 #include "tests/support/faulty_files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_device.h"
+#include "tests/support/search_reference.h"
 #include "tools/sample.h"
 
 namespace keldoran {
 namespace {
 
 using testing::FaultyFiles;
+using testing::ReferenceSearch;
 using testing::Op;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-// The one-pass search exactly as described, one byte per read, for comparison.
-std::int64_t ReferenceSearch(const Bytes& file, std::string_view name) {
-  std::size_t i = 0;
-  auto read = [&](int& c) {
-    if (i < file.size()) {
-      c = file[i++];
-      return true;
-    }
-    ++i;
-    return false;
-  };
-  int c = 0;
-  bool delivered = read(c);
-  const std::size_t length = name.size();
-  while (delivered) {
-    if (length >= 1 && c == static_cast<std::uint8_t>(name[0])) {
-      std::size_t k = 1;
-      for (;;) {
-        ++k;
-        delivered = read(c);
-        if (k > length) return static_cast<std::int64_t>(i - (length + 1));
-        if (!delivered || c != static_cast<std::uint8_t>(name[k - 1])) break;
-      }
-    }
-    delivered = read(c);
-  }
-  return -1;
-}
 
 class SaveFileTest : public ::testing::Test {
  protected:
@@ -99,9 +72,12 @@ TEST_F(SaveFileTest, SearchFindsWhatTheOnePassScanFinds) {
   }
 }
 
+// With the vector code the machine has, and with SSE2 alone on one with AVX2 too.
 TEST_F(SaveFileTest, SearchAgreesWithTheScanOnRandomFilesAcrossBufferEdges) {
   std::mt19937 random(3);
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < 300; ++round) {
+    const bool sse2Only = round % 2 == 1;
+    UseSse2SearchOnly(sse2Only);
     // The name starts with a byte that is rare in the filler, and runs of it
     // are sown before its second byte, so that attempts fail in every way,
     // deep into the file and across the edges of the read buffer.
@@ -119,9 +95,10 @@ TEST_F(SaveFileTest, SearchAgreesWithTheScanOnRandomFilesAcrossBufferEdges) {
       std::size_t at = edge - 4 + random() % 8;
       for (std::size_t i = 0; i < name.size() && at + i < bytes.size(); ++i) bytes[at + i] = name[i];
     }
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(name + (sse2Only ? " (SSE2)" : ""));
     EXPECT_EQ(Search(bytes, name), ReferenceSearch(bytes, name));
   }
+  UseSse2SearchOnly(false);
 }
 
 TEST_F(SaveFileTest, ANameBeyond65535IsFoundAtItsTruePosition) {
