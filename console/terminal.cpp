@@ -278,6 +278,8 @@ int TerminalDevice::Send() {
   int error = 0;
   while (sent < out_.size()) {
     ssize_t put = write(STDOUT_FILENO, out_.data() + sent, out_.size() - sent);
+    // A terminal that takes nothing holds the write; a request to end still ends it.
+    if (put < 0 && errno == EINTR && TerminationSignal() != 0) break;
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       error = put < 0 ? errno : EIO;
