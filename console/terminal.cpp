@@ -76,19 +76,6 @@ void Append(std::string& out, const char* capability) {
   if (capability != nullptr) out += capability;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // Blank, code 0 and code 255 put no ink on the cell.
 bool ShowsNoForeground(std::uint8_t character) { return character == ' ' || character == 0 || character == 255; }
 
