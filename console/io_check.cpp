@@ -5,6 +5,10 @@
 #include <cstring>
 #include <iterator>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace keldoran {
 namespace {
 
@@ -65,6 +69,35 @@ const CallSiteInfo* FindCallSite(CallSite site) {
   return nullptr;
 }
 
+#ifdef _WIN32
+// Windows reports the DOS codes themselves; a full disk is 101.
+int MapErrno(int error) {
+  switch (error) {
+    case kErrorNotRegularFile: return 5;
+    case kErrorFileChanged: return 116;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return kShortWriteCode;
+    default: break;
+  }
+  if (error <= 0 || error > 255) return 255;
+  return error;
+}
+
+// The system's own words for its error number.
+static std::string SystemMessage(int error) {
+  char text[256] = "";
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+  std::string message(text, length);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(error) : message;
+}
+#else
+// The system's own words for its error number.
+static std::string SystemMessage(int error) { return std::strerror(error); }
+
 int MapErrno(int error) {
   switch (error) {
     case kErrorNotRegularFile: return 5;
@@ -85,6 +118,7 @@ int MapErrno(int error) {
   if (error <= 0 || error > 255) return 255;
   return error;
 }
+#endif
 
 void CheckIo(int error, CallSite site) {
   if (error != 0) FailIo(error, site);
@@ -114,7 +148,7 @@ std::string DescribeFailure(const IoFailure& failure) {
   } else if (failure.error == kErrorFileChanged) {
     line += "the file changed since it was read";
   } else {
-    line += std::strerror(failure.error);
+    line += SystemMessage(failure.error);
   }
   if (info != nullptr) {
     line += " (";

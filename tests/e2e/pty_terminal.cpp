@@ -97,10 +97,17 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) 
       execl("/bin/sh", "sh", "-c", options.shellCommand.c_str(), KELDORAN_BINARY, static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::vector<char*> argv{const_cast<char*>("keldoran")};
+    const std::string binary = options.binary.empty() ? KELDORAN_BINARY : options.binary;
+    std::vector<char*> argv;
+    if (!options.launcher.empty()) argv.push_back(const_cast<char*>(options.launcher.c_str()));
+    argv.push_back(const_cast<char*>(options.launcher.empty() ? "keldoran" : binary.c_str()));
     for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    execv(KELDORAN_BINARY, argv.data());
+    if (!options.launcher.empty()) {
+      execvp(options.launcher.c_str(), argv.data());
+    } else {
+      execv(binary.c_str(), argv.data());
+    }
     _exit(127);
   }
   if (outSlave_ >= 0) {

@@ -52,6 +52,9 @@ struct PtyOptions {
   std::string shellCommand;
   // More of the program's environment, as NAME=value.
   std::vector<std::string> environment;
+  // Another program to run (the Windows build), and what starts it ("wine").
+  std::string binary;
+  std::string launcher;
 };
 
 class PtyTerminal {

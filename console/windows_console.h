@@ -1,0 +1,56 @@
+// The Windows console backend: draws the screen model with WriteConsoleOutputW
+// (the PC's attribute bytes are the console's own) and turns the console's key
+// events, with their control-key state, into DOS key presses.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+
+namespace keldoran {
+
+class WindowsConsoleDevice final : public ConsoleDevice {
+ public:
+  // Takes over the console of standard input and output. Returns nothing,
+  // with a reason in *why, when there is none to use.
+  static std::unique_ptr<WindowsConsoleDevice> Open(std::string* why);
+  ~WindowsConsoleDevice() override;
+
+  int Present(const Screen& screen, bool now) override;
+  void Beep() override { beep_ = true; }
+  int ReadKey(std::optional<DosKey>* key) override;
+  void Poll() override;
+  void DiscardTypeAhead() override;
+  int Delay(int milliseconds) override;
+  bool Showing() const override { return !tooSmall_; }
+
+  // Gives the console back in the modes it had, the last screen visible and
+  // the cursor where the model has it.
+  void Restore(const Screen& screen);
+
+  // The size of a console window, or false when it has none.
+  static bool WindowSize(int* columns, int* rows);
+
+ private:
+  WindowsConsoleDevice() = default;
+  int TakeSize();
+  int Draw(const Screen& screen);
+  int TakeEvents();
+
+  void* in_ = nullptr;
+  void* out_ = nullptr;
+  unsigned long inMode_ = 0;
+  unsigned long outMode_ = 0;
+  int left_ = 0;  // the window's top-left cell in the buffer
+  int top_ = 0;
+  bool tooSmall_ = false;
+  bool restored_ = false;
+  bool beep_ = false;
+  bool presentedValid_ = false;
+  Screen presented_{};
+  std::deque<DosKey> queue_;
+};
+
+}  // namespace keldoran

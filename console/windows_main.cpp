@@ -1,0 +1,53 @@
+// Entry on Windows: answers --help and --version, checks that there is a
+// console to work on, runs the program and turns every way out into the
+// console given back and an exit status.
+#include <cstdio>
+
+#include "console/command_line.h"
+#include "console/program_flow.h"
+#include "console/signals.h"
+#include "console/windows_console.h"
+
+int main(int argc, char** argv) {
+  using namespace keldoran;
+  if (std::optional<int> status = AnswerCommandLine(argc, argv); status) return *status;
+  int columns = 0;
+  int rows = 0;
+  if (!WindowsConsoleDevice::WindowSize(&columns, &rows)) {
+    std::fputs("keldoran: needs an interactive console on standard input and standard output.\n", stderr);
+    return 1;
+  }
+  if (columns < kScreenColumns || rows < kScreenRows) {
+    std::fprintf(stderr, "keldoran: needs a console of at least 80 columns and 25 rows; this one has %d x %d.\n",
+                 columns, rows);
+    return 1;
+  }
+  InstallSignalHandlers();
+  std::string why;
+  auto console_device = WindowsConsoleDevice::Open(&why);
+  if (!console_device) {
+    std::fprintf(stderr, "keldoran: %s.\n", why.c_str());
+    return 1;
+  }
+
+  Console console(*console_device);
+  SystemFileOps files;
+  int status = 0;
+  std::string report;
+  std::string words;
+  try {
+    status = RunProgram(console, files);
+  } catch (const IoFailure& failure) {
+    status = failure.code;
+    words = DescribeFailure(failure);
+    if (!ReportRuntimeError(console, failure)) report = FormatRuntimeError(failure);
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  console_device->Restore(console.screen);
+  if (!report.empty() && (std::printf("%s\n", report.c_str()) < 0 || std::fflush(stdout) != 0)) {
+    std::fprintf(stderr, "%s\n", report.c_str());
+  }
+  if (!words.empty()) std::fprintf(stderr, "%s\n", words.c_str());
+  return status;
+}

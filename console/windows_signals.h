@@ -1,0 +1,11 @@
+// What the Windows console's control handler shares with the console backend.
+#pragma once
+
+namespace keldoran {
+
+// An event that the handler sets, so that a wait for a key or a delay wakes up.
+void* SignalWakeEvent();
+// A change of the console's size, seen among its input events.
+void NoteResize();
+
+}  // namespace keldoran

@@ -1,0 +1,141 @@
+// The file operations on Unix.
+#include "savedata/file_ops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "console/signals.h"
+
+namespace keldoran {
+namespace {
+
+// Runs a system call again while a signal cuts it short; a signal that asks
+// the program to end ends it instead (the caller's open files close on the way).
+template <typename Call>
+auto Retried(Call call) {
+  for (;;) {
+    auto result = call();
+    if (!(result < 0 && errno == EINTR)) return result;
+    CheckTermination();
+  }
+}
+
+int RegularOrWhy(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  return S_ISREG(info.st_mode) ? 0 : kErrorNotRegularFile;
+}
+
+}  // namespace
+
+int SystemFileOps::Open(const char* path, bool forWriting, int* fd) {
+  // Looked at before opening, so that a socket is refused as a FIFO is, and
+  // opened without waiting, so that a FIFO cannot hold the program in open.
+  struct stat info {};
+  if (Retried([&] { return ::stat(path, &info); }) != 0) return errno;
+  if (int why = RegularOrWhy(info); why != 0) return why;
+  int result = Retried([&] {
+    return ::open(path, (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  });
+  if (result < 0) return errno;
+  // What was opened may not be what was looked at.
+  int why = Retried([&] { return ::fstat(result, &info); }) != 0 ? errno : RegularOrWhy(info);
+  if (why == 0 && ::fcntl(result, F_SETFL, ::fcntl(result, F_GETFL) & ~O_NONBLOCK) != 0) why = errno;
+  if (why != 0) {
+    ::close(result);
+    return why;
+  }
+  *fd = result;
+  return 0;
+}
+
+int SystemFileOps::Size(int fd, std::int64_t* size) {
+  struct stat info {};
+  if (Retried([&] { return ::fstat(fd, &info); }) != 0) return errno;
+  *size = info.st_size;
+  return 0;
+}
+
+int SystemFileOps::Read(int fd, void* buffer, std::size_t count, std::int64_t offset, std::size_t* got) {
+  ssize_t result = Retried([&] { return ::pread(fd, buffer, count, offset); });
+  if (result < 0) return errno;
+  *got = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int SystemFileOps::Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) {
+  ssize_t result = Retried([&] { return ::pwrite(fd, buffer, count, offset); });
+  if (result < 0) return errno;
+  *put = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int SystemFileOps::Sync(int fd) { return Retried([&] { return ::fsync(fd); }) != 0 ? errno : 0; }
+
+// After EINTR the descriptor is closed all the same: it is never closed twice.
+int SystemFileOps::Close(int fd) { return ::close(fd) != 0 && errno != EINTR ? errno : 0; }
+
+int SystemFileOps::Permissions(int fd, unsigned* bits) {
+  struct stat info {};
+  if (Retried([&] { return ::fstat(fd, &info); }) != 0) return errno;
+  *bits = info.st_mode & 07777;
+  return 0;
+}
+
+int SystemFileOps::Create(const char* path, unsigned bits, int* fd) {
+  int result = Retried([&] { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
+  if (result < 0) return errno;
+  if (Retried([&] { return ::fchmod(result, static_cast<mode_t>(bits)); }) != 0) {
+    int error = errno;
+    ::close(result);
+    ::unlink(path);
+    return error;
+  }
+  *fd = result;
+  return 0;
+}
+
+int SystemFileOps::Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) {
+  loff_t in = offset;
+  loff_t out = offset;
+  ssize_t result = Retried([&] { return ::copy_file_range(from, &in, to, &out, count, 0); });
+  if (result >= 0) {
+    *copied = static_cast<std::size_t>(result);
+    return 0;
+  }
+  if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+  // The kernel cannot copy between these files: read and write instead.
+  unsigned char buffer[64 * 1024];
+  std::size_t got = 0;
+  if (int error = Read(from, buffer, std::min(count, sizeof buffer), offset, &got); error != 0) return error;
+  std::size_t put = 0;
+  while (put < got) {
+    std::size_t now = 0;
+    if (int error = Write(to, buffer + put, got - put, offset + static_cast<std::int64_t>(put), &now); error != 0) {
+      return error;
+    }
+    if (now == 0) return ENOSPC;
+    put += now;
+  }
+  *copied = got;
+  return 0;
+}
+
+int SystemFileOps::Rename(const char* from, const char* to) {
+  return Retried([&] { return ::rename(from, to); }) != 0 ? errno : 0;
+}
+
+int SystemFileOps::Remove(const char* path) { return Retried([&] { return ::unlink(path); }) != 0 ? errno : 0; }
+
+int SystemFileOps::SyncFolder(const char* path) {
+  int fd = Retried([&] { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return errno;
+  int error = Retried([&] { return ::fsync(fd); }) != 0 ? errno : 0;
+  ::close(fd);
+  return error;
+}
+
+}  // namespace keldoran

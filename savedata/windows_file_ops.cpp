@@ -1,0 +1,150 @@
+// The file operations on Windows. Error codes are the system's own, which are
+// the DOS ones (2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied).
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "savedata/file_ops.h"
+
+namespace keldoran {
+namespace {
+
+// Descriptors are indexes into a table of handles.
+std::vector<HANDLE>& Handles() {
+  static std::vector<HANDLE> handles;
+  return handles;
+}
+
+int Keep(HANDLE handle) {
+  std::vector<HANDLE>& handles = Handles();
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    if (handles[i] == INVALID_HANDLE_VALUE) {
+      handles[i] = handle;
+      return static_cast<int>(i);
+    }
+  }
+  handles.push_back(handle);
+  return static_cast<int>(handles.size() - 1);
+}
+
+HANDLE HandleOf(int fd) {
+  std::vector<HANDLE>& handles = Handles();
+  return fd >= 0 && static_cast<std::size_t>(fd) < handles.size() ? handles[static_cast<std::size_t>(fd)]
+                                                                  : INVALID_HANDLE_VALUE;
+}
+
+int LastError() {
+  DWORD error = GetLastError();
+  return error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
+}
+
+OVERLAPPED At(std::int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return at;
+}
+
+constexpr DWORD kChunk = 64 * 1024 * 1024;
+
+}  // namespace
+
+int SystemFileOps::Open(const char* path, bool forWriting, int* fd) {
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
+  HANDLE handle = CreateFileA(path, GENERIC_READ | (forWriting ? GENERIC_WRITE : 0),
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  // A device or a pipe in the file's place is no file of names or records.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return kErrorNotRegularFile;
+  }
+  *fd = Keep(handle);
+  return 0;
+}
+
+int SystemFileOps::Size(int fd, std::int64_t* size) {
+  LARGE_INTEGER value{};
+  if (!GetFileSizeEx(HandleOf(fd), &value)) return LastError();
+  *size = value.QuadPart;
+  return 0;
+}
+
+int SystemFileOps::Read(int fd, void* buffer, std::size_t count, std::int64_t offset, std::size_t* got) {
+  OVERLAPPED at = At(offset);
+  DWORD read = 0;
+  if (!ReadFile(HandleOf(fd), buffer, static_cast<DWORD>(std::min<std::size_t>(count, kChunk)), &read, &at)) {
+    if (GetLastError() != ERROR_HANDLE_EOF) return LastError();
+    read = 0;
+  }
+  *got = read;
+  return 0;
+}
+
+int SystemFileOps::Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) {
+  OVERLAPPED at = At(offset);
+  DWORD written = 0;
+  if (!WriteFile(HandleOf(fd), buffer, static_cast<DWORD>(std::min<std::size_t>(count, kChunk)), &written, &at)) {
+    return LastError();
+  }
+  *put = written;
+  return 0;
+}
+
+int SystemFileOps::Sync(int fd) { return FlushFileBuffers(HandleOf(fd)) ? 0 : LastError(); }
+
+int SystemFileOps::Close(int fd) {
+  HANDLE handle = HandleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  Handles()[static_cast<std::size_t>(fd)] = INVALID_HANDLE_VALUE;
+  return CloseHandle(handle) ? 0 : LastError();
+}
+
+// Windows keeps no permission bits; the backup gets the system's defaults.
+int SystemFileOps::Permissions(int fd, unsigned* bits) {
+  if (HandleOf(fd) == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  *bits = 0;
+  return 0;
+}
+
+int SystemFileOps::Create(const char* path, unsigned, int* fd) {
+  HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  *fd = Keep(handle);
+  return 0;
+}
+
+int SystemFileOps::Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) {
+  static std::vector<unsigned char> buffer(1024 * 1024);
+  std::size_t got = 0;
+  if (int error = Read(from, buffer.data(), std::min(count, buffer.size()), offset, &got); error != 0) return error;
+  std::size_t put = 0;
+  while (put < got) {
+    std::size_t now = 0;
+    if (int error = Write(to, buffer.data() + put, got - put, offset + static_cast<std::int64_t>(put), &now);
+        error != 0) {
+      return error;
+    }
+    if (now == 0) return ERROR_DISK_FULL;
+    put += now;
+  }
+  *copied = got;
+  return 0;
+}
+
+int SystemFileOps::Rename(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : LastError();
+}
+
+int SystemFileOps::Remove(const char* path) { return DeleteFileA(path) ? 0 : LastError(); }
+
+// The rename above is written through: there is no folder to sync.
+int SystemFileOps::SyncFolder(const char*) { return 0; }
+
+}  // namespace keldoran

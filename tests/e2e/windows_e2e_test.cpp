@@ -1,0 +1,110 @@
+// The Windows build, keldoran.exe, under Wine in a pseudo-terminal: Wine's
+// console shows what the program draws with the console API. Skipped, and
+// said so, where the exe or Wine is not there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/pty_terminal.h"
+#include "tests/support/scratch_folder.h"
+#include "tools/sample.h"
+
+namespace keldoran::testing {
+namespace {
+
+class WindowsE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(KELDORAN_WINDOWS_EXE)) GTEST_SKIP() << "no " << KELDORAN_WINDOWS_EXE;
+    if (std::system("command -v wine >/dev/null 2>&1") != 0) GTEST_SKIP() << "no wine";
+    image = sample::MakeSaveFile(sample::Options{});
+    folder.Write("savegame.dbs", image.bytes);
+    folder.Write("equiplis.dat", sample::MakeItemList());
+  }
+  PtyOptions Options() const {
+    PtyOptions options;
+    options.folder = folder.path();
+    options.binary = KELDORAN_WINDOWS_EXE;
+    options.launcher = "wine";
+    options.environment = {"WINEDEBUG=-all"};
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr) {
+      options.environment.push_back(std::string("WINEPREFIX=") + prefix);
+    }
+    return options;
+  }
+  // Wine's console takes keys a while after the program waits for them, with
+  // the cursor after the prompt; keys typed sooner may be lost.
+  static bool WaitForPrompt(PtyTerminal& t) {
+    bool ready = t.WaitFor(
+        [&] { return t.Text(21, 5, 12) == "----->: " && t.CursorRow() == 21 && t.CursorColumn() == 13; }, 60000);
+    t.Settle(1000);
+    return ready;
+  }
+  static void Keys(PtyTerminal& t, const char* keys) {
+    std::size_t before = t.BytesReceived();
+    t.Send(keys);
+    t.WaitFor([&] { return t.BytesReceived() > before; }, 5000);
+    t.Settle(300);
+  }
+
+  ScratchFolder folder{false};
+  sample::SaveImage image;
+};
+
+TEST_F(WindowsE2eTest, TitleAndPrompt) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t)) << t.Row(21);
+  EXPECT_EQ(t.Text(1, 31, 48), "MOLBEK Presents...");
+  EXPECT_EQ(t.Colour(31, 1), 11);
+  EXPECT_EQ(t.Text(7, 29, 50), "-----> KELDORAN <-----");
+  EXPECT_EQ(t.Colour(29, 7), 14);
+  EXPECT_EQ(t.Text(9, 18, 62), "CRUSADERS OF THE DARK SAVANT character editor");
+  EXPECT_EQ(t.Colour(18, 9), 12);
+  EXPECT_EQ(t.Text(20, 1, 77), "Please enter the name of your first character in your party (must be in CAPS)");
+  EXPECT_EQ(t.CursorColumn(), 13);
+  EXPECT_EQ(t.CursorRow(), 21);
+}
+
+// A whole session: a step, Alt combinations that change nothing, Insert, End.
+TEST_F(WindowsE2eTest, AWholeSessionWithInsert) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAVISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT", 20000));
+  ASSERT_TRUE(t.WaitFor([&] { return t.Colour(13, 1) == 12; }));
+  Keys(t, "\x1b[6~");  // the last skill
+  std::string before = t.Text(19, 77, 79);
+  Keys(t, "\x1b[C");
+  EXPECT_NE(t.Text(19, 77, 79), before);
+  const std::string screen = t.Snapshot();
+  for (const char* alt : {"\x1bR", "\x1bM", "\x1bH", "\x1bO", "\x1b\r"}) {
+    t.Send(alt);
+    t.Settle(200);
+  }
+  EXPECT_EQ(t.Snapshot(), screen);
+  t.Send("\x1b[2~");
+  ASSERT_TRUE(t.WaitForText(23, 36, "SAVING", 10000));
+  ASSERT_TRUE(t.WaitForText(23, 36, "      ", 10000));
+  std::vector<std::uint8_t> expected = image.bytes;
+  expected[static_cast<std::size_t>(image.nameOffset) + 409] += 1;
+  EXPECT_EQ(folder.Read("savegame.dbs"), expected);
+  EXPECT_EQ(folder.Read("savegame.dbs.bak"), image.bytes);
+  t.Send("\x1b[F");
+  ASSERT_TRUE(t.WaitForText(20, 50, "Thank You..", 10000));
+  t.Send("\r");
+  EXPECT_EQ(t.WaitExit(20000), 0);
+  EXPECT_EQ(folder.Read("savegame.dbs"), expected);
+}
+
+TEST_F(WindowsE2eTest, AMissingSaveFileGivesTheReportAndStatus2) {
+  std::remove(folder.File("savegame.dbs").c_str());
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAVISH\r");
+  EXPECT_EQ(t.WaitExit(20000), 2);
+  EXPECT_EQ(t.Text(23, 35, 45), "PLEASE WAIT");
+  EXPECT_EQ(t.Text(23, 46, 76), "Runtime error 002 at 0010:0001.");
+}
+
+}  // namespace
+}  // namespace keldoran::testing
