@@ -250,7 +250,11 @@ TEST_F(ConsoleTest, FailedDisplayWritesAndKeyReadsAreRuntimeErrors) {
   const Case cases[] = {
       {EIO, 0, [&] { WriteText(console, "x"); }, {Activity::kScreen, Call::kWrite}, 5},
       {EIO, 0, [&] { ReadKeyCode(console); }, {Activity::kScreen, Call::kWrite}, 5},
+#ifdef _WIN32
+      {112, 0, [&] { WriteAt(console, "x", 1, 1, 7); }, {Activity::kScreen, Call::kWrite}, 101},  // disk full
+#else
       {ENOSPC, 0, [&] { WriteAt(console, "x", 1, 1, 7); }, {Activity::kScreen, Call::kWrite}, 101},
+#endif
       {0, EIO, [&] { ReadKeyCode(console); }, {Activity::kKeyboard, Call::kRead}, 5},
       {0, EBADF, [&] { ReadLine(console); }, {Activity::kKeyboard, Call::kRead}, EBADF},
   };

@@ -15,11 +15,28 @@ namespace keldoran {
 namespace {
 
 TEST(IoCheckTest, SystemErrorsMapOntoReportCodes) {
+#ifdef _WIN32
+  // Windows reports the DOS codes; a full disk is 101.
+  const std::pair<int, int> cases[] = {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {112, 101}, {39, 101}, {32, 32}, {1000, 255}};
+#else
   const std::pair<int, int> cases[] = {
       {ENOENT, 2},   {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},  {EACCES, 5},  {EPERM, 5}, {EROFS, 5},
       {EISDIR, 5},   {ENOSPC, 101}, {EDQUOT, 101}, {EIO, EIO},   {EBADF, EBADF},
   };
+#endif
   for (auto [error, code] : cases) EXPECT_EQ(MapErrno(error), code) << error;
+}
+
+// The system's own words differ on Windows; there the test looks at the rest.
+void ExpectWords(const std::string& words, const std::string& expected) {
+#ifdef _WIN32
+  const std::size_t head = expected.find(": ", 10) + 2;
+  const std::size_t tail = expected.rfind(" (");
+  EXPECT_EQ(words.substr(0, head), expected.substr(0, head));
+  EXPECT_EQ(words.substr(words.rfind(" (")), expected.substr(tail));
+#else
+  EXPECT_EQ(words, expected);
+#endif
 }
 
 TEST(IoCheckTest, EveryCallSiteHasItsOwnLocationAndWords) {
@@ -30,9 +47,8 @@ TEST(IoCheckTest, EveryCallSiteHasItsOwnLocationAndWords) {
     IoFailure failure{2, sites[i].site, ENOENT};
     EXPECT_TRUE(locations.insert(failure.Location()).second) << FormatRuntimeError(failure);
     EXPECT_EQ(FindCallSite(sites[i].site), &sites[i]);
-    std::string words = DescribeFailure(failure);
-    EXPECT_EQ(words, std::string("keldoran: ") + sites[i].subject + ": No such file or directory (" + sites[i].doing +
-                         ")");
+    ExpectWords(DescribeFailure(failure),
+                std::string("keldoran: ") + sites[i].subject + ": No such file or directory (" + sites[i].doing + ")");
   }
   EXPECT_EQ(locations.size(), count);
 }
@@ -77,7 +93,7 @@ TEST(IoCheckTest, TheReportAndTheLineInWords) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatRuntimeError(c.failure), c.report);
-    EXPECT_EQ(DescribeFailure(c.failure), c.words);
+    ExpectWords(DescribeFailure(c.failure), c.words);
   }
 }
 

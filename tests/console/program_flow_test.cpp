@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <cstdio>
 
@@ -98,7 +98,7 @@ TEST_F(ProgramFlowTest, AMissingItemListFailsWithCode2AfterTheName) {
 }
 
 TEST_F(ProgramFlowTest, SaveFileThatIsADirectoryGivesCode5) {
-  ASSERT_EQ(mkdir("savegame.dbs", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("savegame.dbs"));
   device.Type("TAVISH").Code(keys::kEnter);
   EXPECT_EQ(testing::FailureCode([&] { Run(); }), 5);
 }

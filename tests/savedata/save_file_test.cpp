@@ -1,7 +1,10 @@
 #include "savedata/save_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <random>
@@ -232,9 +235,17 @@ TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
     int error;
     int code;
   };
-  for (Case c : {Case{Op::Write, ENOSPC, 101}, Case{Op::Write, EDQUOT, 101}, Case{Op::Write, EIO, 5},
-                 Case{Op::Open, EACCES, 5}, Case{Op::Open, EMFILE, 4}, Case{Op::Size, EIO, 5},
-                 Case{Op::Read, EIO, 5}, Case{Op::Sync, EIO, 5}, Case{Op::Close, EIO, 5}}) {
+#ifdef _WIN32
+  // The system's own codes: disk full (112, 39), a device error (31), access denied, too many open files.
+  const Case cases[] = {{Op::Write, 112, 101}, {Op::Write, 39, 101}, {Op::Write, 31, 31}, {Op::Open, 5, 5},
+                        {Op::Open, 4, 4},      {Op::Size, 31, 31},  {Op::Read, 31, 31},  {Op::Sync, 31, 31},
+                        {Op::Close, 31, 31}};
+#else
+  const Case cases[] = {{Op::Write, ENOSPC, 101}, {Op::Write, EDQUOT, 101}, {Op::Write, EIO, 5},
+                        {Op::Open, EACCES, 5},    {Op::Open, EMFILE, 4},    {Op::Size, EIO, 5},
+                        {Op::Read, EIO, 5},       {Op::Sync, EIO, 5},       {Op::Close, EIO, 5}};
+#endif
+  for (Case c : cases) {
     SCOPED_TRACE(c.error);
     folder.Write(kSaveFileName, image.bytes);
     FaultyFiles faulty;
@@ -253,11 +264,13 @@ TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
 
 TEST_F(SaveFileTest, AMissingOrUnwritableSaveFileFailsAtTheOpenOfTheSearch) {
   EXPECT_EQ(testing::FailureCode([&] { FindCharacter(console, files, "A"); }), 2);
+#ifndef _WIN32
   folder.Write(kSaveFileName, ToBytes("A"));
   chmod(kSaveFileName, 0444);
   if (geteuid() != 0) {  // root may write anyway
     EXPECT_EQ(testing::FailureCode([&] { FindCharacter(console, files, "A"); }), 5);
   }
+#endif
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 #include "tests/support/scratch_folder.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace keldoran::testing {
 
 ScratchFolder::ScratchFolder(bool enter) : entered_(enter) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "keldoran-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // A new folder of a random name (as mkdtemp makes one, but on Windows too).
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    if (attempt == 100) throw std::runtime_error("no scratch folder");
+    auto candidate = std::filesystem::temp_directory_path() / ("keldoran-test-" + std::to_string(random() % 1000000000));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
+  }
   if (entered_) {
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(path_);

@@ -60,7 +60,7 @@ int ScriptedDevice::ReadKey(std::optional<DosKey>* key) {
       RaiseInterrupt();
       return 0;
     case Kind::Terminate:
-      std::raise(SIGTERM);
+      RequestTermination(SIGTERM);
       return 0;
     case Kind::Key:
     case Kind::Check:
