@@ -32,13 +32,20 @@ class WindowsE2eTest : public ::testing::Test {
     }
     return options;
   }
-  // Wine's console takes keys a while after the program waits for them, with
-  // the cursor after the prompt; keys typed sooner may be lost.
+  // Wine's console takes keys only a while after the program first waits for
+  // them; keys typed sooner are lost. A probe key is typed until it shows,
+  // then taken back.
   static bool WaitForPrompt(PtyTerminal& t) {
-    bool ready = t.WaitFor(
-        [&] { return t.Text(21, 5, 12) == "----->: " && t.CursorRow() == 21 && t.CursorColumn() == 13; }, 60000);
-    t.Settle(1000);
-    return ready;
+    if (!t.WaitFor([&] { return t.Text(21, 5, 12) == "----->: " && t.CursorColumn() == 13; }, 60000)) return false;
+    for (int attempt = 0; attempt < 30 && !t.WaitFor([&] { return t.Text(21, 13, 13) == "x"; }, 10); ++attempt) {
+      t.Send("x");
+      t.WaitFor([&] { return t.Text(21, 13, 13) == "x"; }, 1000);
+    }
+    for (int erase = 0; erase < 40 && t.Text(21, 13, 13) != " "; ++erase) {
+      t.Send("\x7f");
+      t.Settle(100);
+    }
+    return t.Text(21, 13, 40) == std::string(28, ' ') && t.CursorColumn() == 13;
   }
   static void Keys(PtyTerminal& t, const char* keys) {
     std::size_t before = t.BytesReceived();
