@@ -115,3 +115,19 @@ TEST_F(WindowsE2eTest, AMissingSaveFileGivesTheReportAndStatus2) {
 
 }  // namespace
 }  // namespace keldoran::testing
+
+namespace keldoran::testing {
+namespace {
+
+TEST_F(WindowsE2eTest, AConsoleSmallerThan80x25IsRefusedAtStart) {
+  PtyOptions options = Options();
+  options.columns = 79;
+  PtyTerminal t(options);
+  EXPECT_EQ(t.WaitExit(20000), 1);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += t.Text(row, 1, 79) + "\n";
+  EXPECT_NE(screen.find("80 columns and 25 rows"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace keldoran::testing
