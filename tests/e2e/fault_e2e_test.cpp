@@ -91,7 +91,9 @@ class FaultE2eTest : public ::testing::TestWithParam<const char*> {
 
   // The calls of a clean session, as the shim counts them.
   std::vector<Site> Record() {
-    std::string log = (std::filesystem::temp_directory_path() / ("keldoran-fault-" + std::to_string(getpid()))).string();
+    std::string name = "keldoran-fault-";
+    name += std::to_string(getpid());
+    std::string log = (std::filesystem::temp_directory_path() / name).string();
     std::remove(log.c_str());
     Outcome clean = Session({"KELDORAN_FAULT_LOG=" + log});
     EXPECT_EQ(clean.status, 0);
@@ -109,7 +111,11 @@ class FaultE2eTest : public ::testing::TestWithParam<const char*> {
       if (call == "stat" && (file == "savegame.dbs" || file == "equiplis.dat")) ++phase;
       int nth = ++counts[call];
       std::string key = std::to_string(phase) + " " + call + " " + file;
-      if (call != "pread" && call != "copy_file_range") key += " " + std::to_string(++inPhase[key]);
+      if (call != "pread" && call != "copy_file_range") {
+        const int occurrence = ++inPhase[key];
+        key += ' ';
+        key += std::to_string(occurrence);
+      }
       if (seen[key]) continue;
       seen[key] = true;
       sites.push_back({call, file, nth, phase});
