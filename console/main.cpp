@@ -38,30 +38,13 @@ int main(int argc, char** argv) {
 
   Console console(*terminal);
   SystemFileOps files;
-  int status = 0;
-  int signal = 0;
-  std::string report;
-  std::string words;
-  try {
-    status = RunProgram(console, files);
-  } catch (const IoFailure& failure) {
-    status = failure.code;
-    words = DescribeFailure(failure);
-    // Where the screen could not show it, it follows once the terminal is back.
-    if (!ReportRuntimeError(console, failure)) report = FormatRuntimeError(failure);
-  } catch (const ProgramExit& exit) {
-    status = exit.status;
-    signal = exit.signal;
-  }
+  Ending ending = RunToTheEnd(console, files);
   terminal->Restore(console.screen);
-  if (!report.empty() && (std::printf("%s\n", report.c_str()) < 0 || std::fflush(stdout) != 0)) {
-    std::fprintf(stderr, "%s\n", report.c_str());
-  }
-  if (!words.empty()) std::fprintf(stderr, "%s\n", words.c_str());
-  if (signal != 0) {
+  SayWhatIsLeft(ending);
+  if (int signal = ending.signal; signal != 0) {
     // Die of the signal, as the caller expects of a program that was stopped.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
   }
-  return status;
+  return ending.status;
 }

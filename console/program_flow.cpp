@@ -1,5 +1,6 @@
 #include "console/program_flow.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "editor/edit_loop.h"
@@ -62,6 +63,28 @@ int RunProgram(Console& console, FileOps& files) {
 
 bool ReportRuntimeError(Console& console, const IoFailure& failure) {
   return WriteUnchecked(console, FormatRuntimeError(failure) + "\r\n");
+}
+
+Ending RunToTheEnd(Console& console, FileOps& files) {
+  Ending ending;
+  try {
+    ending.status = RunProgram(console, files);
+  } catch (const IoFailure& failure) {
+    ending.status = failure.code;
+    ending.words = DescribeFailure(failure);
+    if (!ReportRuntimeError(console, failure)) ending.report = FormatRuntimeError(failure);
+  } catch (const ProgramExit& exit) {
+    ending.status = exit.status;
+    ending.signal = exit.signal;
+  }
+  return ending;
+}
+
+void SayWhatIsLeft(const Ending& ending) {
+  if (!ending.report.empty() && (std::printf("%s\n", ending.report.c_str()) < 0 || std::fflush(stdout) != 0)) {
+    std::fprintf(stderr, "%s\n", ending.report.c_str());
+  }
+  if (!ending.words.empty()) std::fprintf(stderr, "%s\n", ending.words.c_str());
 }
 
 }  // namespace keldoran

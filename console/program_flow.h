@@ -26,4 +26,19 @@ int RunProgram(Console& console, FileOps& files);
 // it is visible; otherwise the caller writes it out once the terminal is back.
 bool ReportRuntimeError(Console& console, const IoFailure& failure);
 
+// How a run ended: the exit status, the signal to end by (or 0), and what is
+// still to be said once the terminal is given back.
+struct Ending {
+  int status = 0;
+  int signal = 0;
+  std::string report;  // the runtime error report the screen could not show
+  std::string words;   // the failure in words, for standard error
+};
+
+// The whole program, every way out turned into its ending.
+Ending RunToTheEnd(Console& console, FileOps& files);
+// Once the terminal is given back: the report, where the screen could not
+// show it, on standard output (or standard error), then the line in words.
+void SayWhatIsLeft(const Ending& ending);
+
 }  // namespace keldoran

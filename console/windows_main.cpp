@@ -32,22 +32,8 @@ int main(int argc, char** argv) {
 
   Console console(*console_device);
   SystemFileOps files;
-  int status = 0;
-  std::string report;
-  std::string words;
-  try {
-    status = RunProgram(console, files);
-  } catch (const IoFailure& failure) {
-    status = failure.code;
-    words = DescribeFailure(failure);
-    if (!ReportRuntimeError(console, failure)) report = FormatRuntimeError(failure);
-  } catch (const ProgramExit& exit) {
-    status = exit.status;
-  }
+  Ending ending = RunToTheEnd(console, files);
   console_device->Restore(console.screen);
-  if (!report.empty() && (std::printf("%s\n", report.c_str()) < 0 || std::fflush(stdout) != 0)) {
-    std::fprintf(stderr, "%s\n", report.c_str());
-  }
-  if (!words.empty()) std::fprintf(stderr, "%s\n", words.c_str());
-  return status;
+  SayWhatIsLeft(ending);
+  return ending.status;
 }
