@@ -89,7 +89,8 @@ class PtyTerminal {
   // Every cell's character, colour and blink, to compare two moments.
   std::string Snapshot() const;
 
-  // Cells, counted from 1. Text gives UTF-8; Colour the PC colour 0..15.
+  // Cells, counted from 1. Text gives UTF-8; Colour the PC colour 0..15
+  // (-3: a colour that is none of them; Background -1: the default).
   std::string Text(int row, int from, int to) const;
   std::string Row(int row) const { return Text(row, 1, columns_); }
   char32_t Glyph(int column, int row) const;
