@@ -101,37 +101,50 @@ const char* TerminfoString(const char* capability) {
   return value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
+// A capability without the delays its entry asks for ("$<5>", "$<2*/>"),
+// which terminals made in this century never need. Removed from the
+// capability itself, before any parameter is filled in: a parameter's own
+// bytes ("$" as a cursor address) must not be taken for one.
+std::string Unpadded(const char* capability) {
+  std::string out;
+  for (const char* at = capability; *at != '\0'; ++at) {
+    if (at[0] == '$' && at[1] == '<') {
+      const char* end = at + 2;
+      while ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' || *end == '/') ++end;
+      if (*end == '>' && end > at + 2) {
+        at = end;
+        continue;
+      }
+    }
+    out.push_back(*at);
+  }
+  return out;
+}
+
 // A capability with its parameters filled in.
 #if defined(KELDORAN_HAVE_TIPARM)
 template <typename... Args>
-const char* Parameters(const char* capability, Args... args) {
-  return tiparm(capability, args...);
+std::string Parameters(const char* capability, Args... args) {
+  const char* filled = tiparm(Unpadded(capability).c_str(), args...);
+  return filled != nullptr ? filled : "";
 }
 #else
 // Where the library has only the older call: nine long parameters.
 long AsParameter(int value) { return value; }
 long AsParameter(const char* value) { return static_cast<long>(reinterpret_cast<std::intptr_t>(value)); }
 template <typename... Args>
-const char* Parameters(const char* capability, Args... args) {
+std::string Parameters(const char* capability, Args... args) {
   long p[9] = {AsParameter(args)...};
-  return tparm(const_cast<char*>(capability), p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+  std::string unpadded = Unpadded(capability);
+  const char* filled = tparm(unpadded.data(), p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+  return filled != nullptr ? filled : "";
 }
 #endif
 
-// Capabilities go out through the library's padding rules, into the
-// update's buffer: a delay the entry asks for is never sent as text.
-std::string* paddedTarget = nullptr;
-int PutPadded(int byte) {
-  paddedTarget->push_back(static_cast<char>(byte));
-  return byte;
-}
-
 void Append(std::string& out, const char* capability) {
-  if (capability == nullptr) return;
-  paddedTarget = &out;
-  tputs(capability, 1, PutPadded);
-  paddedTarget = nullptr;
+  if (capability != nullptr) out += Unpadded(capability);
 }
+void Append(std::string& out, const std::string& filled) { out += filled; }
 
 // A cursor colour as a terminal reports it: printable, without separators.
 bool PlausibleColour(const std::string& colour) {

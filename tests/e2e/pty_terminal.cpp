@@ -248,9 +248,9 @@ void PtyTerminal::Settle(int quietMs) {
   } while (received_.size() != before);
 }
 
-int PtyTerminal::WaitExit(int timeoutMs) {
+int PtyTerminal::WaitExit(int timeoutMs, int quietMs) {
   WaitFor([&] { return exited_; }, timeoutMs);
-  Settle(50);  // whatever it wrote last
+  Settle(quietMs);  // whatever it wrote last
   return exited_ ? status_ : -1;
 }
 

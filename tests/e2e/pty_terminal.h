@@ -71,7 +71,8 @@ class PtyTerminal {
   // Reads whatever comes within the time.
   void Settle(int quietMs = 150);
   // The exit status, or 128 + signal; -1 if it did not end in time.
-  int WaitExit(int timeoutMs = 10000);
+  // Then reads what it wrote last, until output stops for quietMs.
+  int WaitExit(int timeoutMs = 10000, int quietMs = 50);
   bool Exited() const { return exited_; }
   pid_t Pid() const { return child_; }
 
