@@ -1,0 +1,76 @@
+# What is installed, and the packages made from it: a Debian package as
+# Debian's own are laid out, and for Windows a zip with one folder.
+
+# Who answers for the packages: the Debian maintainer, the changelog's
+# signature and the copyright file's contact.
+set(KELDORAN_MAINTAINER "The KELDORAN authors <keldoran@example.org>")
+# "Copyright (c) YEAR HOLDERS", from the licence, for the copyright file and
+# the exe's details.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE KELDORAN_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright (\\([cC]\\) )?" "" KELDORAN_COPYRIGHT_HOLDERS "${KELDORAN_COPYRIGHT}")
+
+configure_file(doc/keldoran.1.in ${PROJECT_BINARY_DIR}/keldoran.1 @ONLY)
+
+set(CPACK_PACKAGE_NAME keldoran)
+set(CPACK_PACKAGE_VENDOR "The KELDORAN authors")
+set(CPACK_PACKAGE_CONTACT "${KELDORAN_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "character editor for Crusaders of the Dark Savant save files")
+# Lines of at most 80 columns, as Debian's tools show them; an empty line
+# separates paragraphs.
+set(CPACK_PACKAGE_DESCRIPTION [[
+KELDORAN edits the party of a Crusaders of the Dark Savant save game in a
+full-screen editor for the terminal. Started in the game's folder, it finds
+the party by the name of its first member and shows a character's values as
+numbered fields: gender, race, occupation, level, experience, gold, age,
+hit points, stamina, the eight attributes, the spell points of the six
+realms, the twenty equipment slots by item name and the thirty-four skills.
+
+Each value steps within its own limits. Nothing is written until the player
+saves; a save writes back only that character's bytes, in place, after a
+backup of the save file. It needs a terminal of at least 80 columns by 25
+rows.]])
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  install(TARGETS keldoran RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME keldoran-${PROJECT_VERSION}-win64)
+  # Unpacked in the game's folder, the zip makes one folder there.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  install(TARGETS keldoran RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The manual and the changelog gzipped, as Debian installs them (man reads
+  # either), with the copyright file in Debian's machine-readable format; it
+  # holds the licence, so LICENSE itself is not installed beside it.
+  find_program(GZIP gzip REQUIRED)
+  set(doc ${PROJECT_BINARY_DIR}/doc)
+  configure_file(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${doc}/CHANGELOG.md COPYONLY)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${doc}/CHANGELOG.md -DOUTPUT=${doc}/changelog
+      -DPACKAGE=keldoran -DVERSION=${PROJECT_VERSION} -DMAINTAINER=${KELDORAN_MAINTAINER}
+      -P ${PROJECT_SOURCE_DIR}/packaging/changelog.cmake
+    COMMAND_ERROR_IS_FATAL ANY)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  # The licence's text after its copyright line, one space in, blank lines as " .".
+  string(REGEX REPLACE "^.*\nCopyright [^\n]*\n\n*" "" licence "${licence}")
+  string(REGEX REPLACE "\n+$" "" licence "${licence}")
+  string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+  string(REPLACE "\n" "\n " KELDORAN_LICENSE_BODY " ${licence}")
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${doc}/copyright @ONLY)
+  configure_file(${PROJECT_BINARY_DIR}/keldoran.1 ${doc}/keldoran.1 COPYONLY)
+  add_custom_command(OUTPUT ${doc}/keldoran.1.gz ${doc}/changelog.gz
+    COMMAND ${GZIP} -9nkf keldoran.1 changelog
+    DEPENDS ${doc}/keldoran.1 ${doc}/changelog
+    WORKING_DIRECTORY ${doc} VERBATIM)
+  add_custom_target(keldoran_doc ALL DEPENDS ${doc}/keldoran.1.gz ${doc}/changelog.gz)
+  install(FILES ${doc}/keldoran.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md ${doc}/copyright ${doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+endif()
+include(CPack)
