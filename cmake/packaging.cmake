@@ -33,8 +33,42 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
+  # The exe's details and its manifest, compiled in with windres.
+  enable_language(RC)
+  foreach(part MAJOR MINOR PATCH TWEAK)
+    if(NOT PROJECT_VERSION_${part})
+      set(PROJECT_VERSION_${part} 0)
+    endif()
+  endforeach()
+  set(KELDORAN_VERSION_QUAD
+    "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},${PROJECT_VERSION_TWEAK}")
+  string(REPLACE "," "." KELDORAN_VERSION_QUAD_DOTS "${KELDORAN_VERSION_QUAD}")
+  configure_file(packaging/keldoran.manifest.in ${PROJECT_BINARY_DIR}/keldoran.manifest @ONLY)
+  configure_file(packaging/keldoran.rc.in ${PROJECT_BINARY_DIR}/keldoran.rc @ONLY)
+  target_sources(keldoran PRIVATE ${PROJECT_BINARY_DIR}/keldoran.rc)
+  set_source_files_properties(${PROJECT_BINARY_DIR}/keldoran.rc PROPERTIES
+    OBJECT_DEPENDS ${PROJECT_BINARY_DIR}/keldoran.manifest)
+  # The release is stripped: debug information is most of an unstripped exe.
+  target_link_options(keldoran PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+
+  # The zip's folder: the exe, the README and the licence with Windows' line
+  # ends, and the manual as a page that a browser opens.
   install(TARGETS keldoran RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  configure_file(README.md ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  find_program(GROFF groff)
+  find_program(KELDORAN_GROHTML post-grohtml)
+  if(GROFF AND KELDORAN_GROHTML)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/keldoran.html
+      COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DPAGE=${PROJECT_BINARY_DIR}/keldoran.1
+        -DOUTPUT=${PROJECT_BINARY_DIR}/keldoran.html -P ${PROJECT_SOURCE_DIR}/packaging/manual_html.cmake
+      DEPENDS ${PROJECT_BINARY_DIR}/keldoran.1 ${PROJECT_SOURCE_DIR}/packaging/manual_html.cmake VERBATIM)
+    add_custom_target(keldoran_html ALL DEPENDS ${PROJECT_BINARY_DIR}/keldoran.html)
+    install(FILES ${PROJECT_BINARY_DIR}/keldoran.html DESTINATION .)
+  else()
+    message(WARNING "groff's HTML output (Debian's groff) is not installed: the zip goes without the manual")
+  endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME keldoran-${PROJECT_VERSION}-win64)
   # Unpacked in the game's folder, the zip makes one folder there.
