@@ -1,4 +1,4 @@
-#include "console/windows_console.h"
+#include "console/windows/console_device.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/signals.h"
-#include "console/windows_signals.h"
+#include "console/windows/signals.h"
 
 namespace keldoran {
 namespace {

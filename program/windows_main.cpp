@@ -3,10 +3,10 @@
 // console given back and an exit status.
 #include <cstdio>
 
-#include "console/command_line.h"
-#include "console/program_flow.h"
+#include "program/command_line.h"
+#include "program/program_flow.h"
 #include "console/signals.h"
-#include "console/windows_console.h"
+#include "console/windows/console_device.h"
 
 int main(int argc, char** argv) {
   using namespace keldoran;

@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "console/posix/terminal.h"
 
 // Only the terminfo layer of the curses library is used: the program draws
 // the screen itself, so that it knows what reaches the terminal, in one

@@ -1,4 +1,4 @@
-#include "console/command_line.h"
+#include "program/command_line.h"
 
 #include <cstdio>
 #include <cstring>

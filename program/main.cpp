@@ -7,10 +7,10 @@
 #include <csignal>
 #include <cstdio>
 
-#include "console/command_line.h"
-#include "console/program_flow.h"
+#include "program/command_line.h"
+#include "program/program_flow.h"
 #include "console/signals.h"
-#include "console/terminal.h"
+#include "console/posix/terminal.h"
 
 int main(int argc, char** argv) {
   using namespace keldoran;
