@@ -75,6 +75,14 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   install(TARGETS keldoran RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Stripped as Debian's own tools strip: the compilers' notes in .comment go too.
+  if(CMAKE_STRIP)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/keldoran\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endif()
   # The manual and the changelog gzipped, as Debian installs them (man reads
   # either), with the copyright file in Debian's machine-readable format; it
   # holds the licence, so LICENSE itself is not installed beside it.
