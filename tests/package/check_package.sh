@@ -43,7 +43,7 @@ if command -v lintian >/dev/null; then
   # Every tag down to pedantic and info is shown; errors and warnings fail.
   tags=$(lintian --display-info --display-experimental --pedantic --tag-display-limit 0 "$deb" 2>&1 |
     grep -v 'root privileges' || true)
-  [ -n "$tags" ] && printf 'lintian: %s\n' "$tags"
+  [ -n "$tags" ] && sed 's/^/lintian: /' <<<"$tags"
   ! grep -q '^[EW]:' <<<"$tags" || fail "lintian reports errors or warnings"
 else
   echo "lintian: SKIPPED, lintian is not installed (scripts/setup --tests installs it)"
