@@ -87,9 +87,9 @@ else()
   # either), with the copyright file in Debian's machine-readable format; it
   # holds the licence, so LICENSE itself is not installed beside it.
   find_program(GZIP gzip REQUIRED)
-  set(keldoran_doc ${PROJECT_BINARY_DIR}/doc)
-  configure_file(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${keldoran_doc}/CHANGELOG.md COPYONLY)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${keldoran_doc}/CHANGELOG.md -DOUTPUT=${keldoran_doc}/changelog
+  set(keldoran_doc_dir ${PROJECT_BINARY_DIR}/doc)
+  configure_file(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${keldoran_doc_dir}/CHANGELOG.md COPYONLY)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${keldoran_doc_dir}/CHANGELOG.md -DOUTPUT=${keldoran_doc_dir}/changelog
       -DPACKAGE=keldoran -DVERSION=${PROJECT_VERSION} -DMAINTAINER=${KELDORAN_MAINTAINER}
       -P ${PROJECT_SOURCE_DIR}/packaging/changelog.cmake
     COMMAND_ERROR_IS_FATAL ANY)
@@ -99,15 +99,15 @@ else()
   string(REGEX REPLACE "\n+$" "" licence "${licence}")
   string(REPLACE "\n\n" "\n.\n" licence "${licence}")
   string(REPLACE "\n" "\n " KELDORAN_LICENSE_BODY " ${licence}")
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${keldoran_doc}/copyright @ONLY)
-  configure_file(${PROJECT_BINARY_DIR}/keldoran.1 ${keldoran_doc}/keldoran.1 COPYONLY)
-  add_custom_command(OUTPUT ${keldoran_doc}/keldoran.1.gz ${keldoran_doc}/changelog.gz
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${keldoran_doc_dir}/copyright @ONLY)
+  configure_file(${PROJECT_BINARY_DIR}/keldoran.1 ${keldoran_doc_dir}/keldoran.1 COPYONLY)
+  add_custom_command(OUTPUT ${keldoran_doc_dir}/keldoran.1.gz ${keldoran_doc_dir}/changelog.gz
     COMMAND ${GZIP} -9nkf keldoran.1 changelog
-    DEPENDS ${keldoran_doc}/keldoran.1 ${keldoran_doc}/changelog
-    WORKING_DIRECTORY ${keldoran_doc} VERBATIM)
-  add_custom_target(keldoran_doc ALL DEPENDS ${keldoran_doc}/keldoran.1.gz ${keldoran_doc}/changelog.gz)
-  install(FILES ${keldoran_doc}/keldoran.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md ${keldoran_doc}/copyright ${keldoran_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    DEPENDS ${keldoran_doc_dir}/keldoran.1 ${keldoran_doc_dir}/changelog
+    WORKING_DIRECTORY ${keldoran_doc_dir} VERBATIM)
+  add_custom_target(keldoran_doc ALL DEPENDS ${keldoran_doc_dir}/keldoran.1.gz ${keldoran_doc_dir}/changelog.gz)
+  install(FILES ${keldoran_doc_dir}/keldoran.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md ${keldoran_doc_dir}/copyright ${keldoran_doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
