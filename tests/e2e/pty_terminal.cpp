@@ -254,6 +254,11 @@ int PtyTerminal::WaitExit(int timeoutMs, int quietMs) {
   return exited_ ? status_ : -1;
 }
 
+int PtyTerminal::AwaitExit() {
+  Reap(true);
+  return status_;
+}
+
 void PtyTerminal::Resize(int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);

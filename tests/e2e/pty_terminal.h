@@ -74,6 +74,9 @@ class PtyTerminal {
   // Then reads what it wrote last, until output stops for quietMs.
   int WaitExit(int timeoutMs = 10000, int quietMs = 50);
   bool Exited() const { return exited_; }
+  // Waits for the end without reading output (for a program that writes
+  // none), noticing it at once; returns the status as WaitExit does.
+  int AwaitExit();
   pid_t Pid() const { return child_; }
 
   void Resize(int rows, int columns);
