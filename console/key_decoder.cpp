@@ -166,6 +166,9 @@ std::optional<DosKey> Interpret(std::string_view sequence) {
   }
   if (introducer == 'O') {
     if (final == 'M') return CodesOf(PcKey::kEnter).plain;  // keypad Enter
+    // The keypad's digits and signs in keypad-transmit mode, as a PC types them.
+    if (count == 0 && final >= 'p' && final <= 'y') return Chr(static_cast<std::uint8_t>('0' + (final - 'p')));
+    if (count == 0 && final >= 'j' && final <= 'o' && final != 'l') return Chr(static_cast<std::uint8_t>("*+,-./"[final - 'j']));
     return std::nullopt;
   }
   if (final == 'Z' && count == 0) return PcKeyCode(PcKey::kTab, Modifier::kShift);

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -386,7 +386,9 @@ TEST_F(ProgramE2eTest, TerminalModesAskedAtTheStartAreGivenBackAtEveryWayOut) {
         std::size_t at = Last(sent, *piece);
         EXPECT_TRUE(at != std::string::npos && at > started) << *piece;
       }
-      if (!answer.report.empty()) EXPECT_EQ(First(sent, "\x1b]112"), std::string::npos);
+      if (!answer.report.empty()) {
+        EXPECT_EQ(First(sent, "\x1b]112"), std::string::npos);
+      }
       EXPECT_EQ(t.Row(21).find("rgb"), std::string::npos) << t.Row(21);
       ExpectModesRestored(t);
     }
@@ -468,6 +470,20 @@ TEST_F(ProgramE2eTest, PaddingIsNeverSentAsText) {
   EXPECT_EQ(reference.WaitExit(), 255);
 }
 
+// Where a delay as an entry writes it ("$<5>", "$<2*/>") stands in what was
+// sent; a bare "$<" may be a cursor address.
+std::size_t PaddingText(const std::string& sent) {
+  for (std::size_t at = sent.find("$<"); at != std::string::npos; at = sent.find("$<", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < sent.size() && (std::isdigit(static_cast<unsigned char>(sent[end])) || sent[end] == '.' ||
+                                 sent[end] == '*' || sent[end] == '/')) {
+      ++end;
+    }
+    if (end > at + 2 && end < sent.size() && sent[end] == '>') return at;
+  }
+  return std::string::npos;
+}
+
 // Every installed terminal entry that asks for padding: a whole short session
 // (title, a name not found with its blinking line, the end) sends none of it
 // as text. The runs go side by side, a batch at a time.
@@ -486,8 +502,6 @@ TEST_F(ProgramE2eTest, NoInstalledEntrySendsPaddingAsText) {
   std::vector<std::string> names;
   for (const auto& [bytes, name] : nameOf) names.push_back(name);
   ASSERT_GT(names.size(), 100u) << "the terminal entries (ncurses-term) are not installed";
-  // A delay as an entry writes it; a bare "$<" may be a cursor address.
-  const std::regex padding(R"(\$<[0-9]+(\.[0-9])?[*/]*>)");
   constexpr std::size_t kBatch = 16;
   for (std::size_t first = 0; first < names.size(); first += kBatch) {
     std::vector<std::unique_ptr<PtyTerminal>> runs;
@@ -505,10 +519,9 @@ TEST_F(ProgramE2eTest, NoInstalledEntrySendsPaddingAsText) {
       const std::string& name = names[first + i];
       int status = runs[i]->WaitExit(5000, 5);
       EXPECT_TRUE(status == 0 || status == 1) << name << ": " << status;  // 1: an entry that cannot place the cursor
-      std::smatch found;
       const std::string& sent = runs[i]->Received();
-      EXPECT_FALSE(std::regex_search(sent, found, padding))
-          << name << ": " << sent.substr(static_cast<std::size_t>(std::max<long>(0, found.position() - 20)), 40);
+      std::size_t at = PaddingText(sent);
+      EXPECT_EQ(at, std::string::npos) << name << ": " << sent.substr(at < 20 ? 0 : at - 20, 40);
     }
   }
 }
