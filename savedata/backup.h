@@ -11,9 +11,10 @@ inline constexpr const char* kBackupName = "savegame.dbs.bak";
 inline constexpr const char* kBackupTempName = "savegame.dbs.bak.tmp";
 
 // Copies "savegame.dbs" as it is now to "savegame.dbs.bak", with the save
-// file's permission bits: into a new temporary file, synced, renamed over the
-// old backup, and the folder synced. On failure the old backup stays, no
-// temporary file is left, and the failure is thrown.
+// file's owner, group and permission bits (never setuid, setgid or sticky):
+// into a new temporary file, synced, renamed over the old backup, and the
+// folder synced. The caller holds the save file's lock. On failure the old
+// backup stays, no temporary file is left, and the failure is thrown.
 void MakeBackup(FileOps& files);
 
 }  // namespace keldoran

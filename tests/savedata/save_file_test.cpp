@@ -166,9 +166,10 @@ TEST_F(SaveFileTest, ReadAndWriteWithoutAnEditLeaveTheFileByteIdentical) {
   folder.Write(kSaveFileName, image.bytes);
   for (int k = 0; k < 5; ++k) {
     CharacterRecord r;
+    RecordSnapshot seen;
     std::int64_t offset = image.nameOffset + 584 * k;
-    ReadCharacter(files, offset, r);
-    WriteCharacter(console, files, offset, r);
+    ReadCharacter(files, offset, r, &seen);
+    WriteCharacter(console, files, offset, r, seen);
   }
   EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
   EXPECT_EQ(device.delays, std::vector<int>(5, 3000));
@@ -179,10 +180,11 @@ TEST_F(SaveFileTest, AWriteChangesOnlyTheRecordAtItsOffset) {
   sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
   folder.Write(kSaveFileName, image.bytes);
   CharacterRecord r;
+  RecordSnapshot seen;
   std::int64_t offset = image.nameOffset + 584 * 2;
-  ReadCharacter(files, offset, r);
+  ReadCharacter(files, offset, r, &seen);
   SetI32(r, record::kGold, 123456);
-  WriteCharacter(console, files, offset, r);
+  WriteCharacter(console, files, offset, r, seen);
   Bytes expected = image.bytes;
   std::copy(r.bytes.begin(), r.bytes.end(), expected.begin() + offset);
   EXPECT_EQ(folder.Read(kSaveFileName), expected);
@@ -197,12 +199,13 @@ TEST_F(SaveFileTest, ARecordCutShortByTheEndOfTheFileIsReadAndWrittenOnlyInside)
   folder.Write(kSaveFileName, bytes);
   CharacterRecord r;
   r.bytes.fill(0xEE);
-  ReadCharacter(files, 900, r);
+  RecordSnapshot seen;
+  ReadCharacter(files, 900, r, &seen);
   EXPECT_EQ(r.bytes[0], 'T');
   EXPECT_EQ(r.bytes[99], 'z');
   EXPECT_EQ(r.bytes[100], 0xEE);  // the rest keeps what the buffer held
   r.bytes[8] = 'O';
-  WriteCharacter(console, files, 900, r);
+  WriteCharacter(console, files, 900, r, seen);
   Bytes after = folder.Read(kSaveFileName);
   ASSERT_EQ(after.size(), 1000u);
   bytes[908] = 'O';
@@ -213,10 +216,11 @@ TEST_F(SaveFileTest, AShortWriteReports101AndLeavesTheFileAsItWas) {
   sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
   folder.Write(kSaveFileName, image.bytes);
   CharacterRecord r;
-  ReadCharacter(files, image.nameOffset, r);
+  RecordSnapshot seen;
+  ReadCharacter(files, image.nameOffset, r, &seen);
   std::fill(r.bytes.begin() + record::kNameLength, r.bytes.end(), 0x55);
   files.ShortWrite(1, 100);
-  EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, files, image.nameOffset, r); }), 101);
+  EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, files, image.nameOffset, r, seen); }), 101);
   EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
   EXPECT_EQ(testing::RowText(console.screen, 23, 36, 41), "SAVING");
   EXPECT_EQ(files.openFiles(), 0);
@@ -228,6 +232,9 @@ TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
   CharacterRecord r;
   r.bytes.fill(0x5A);
   std::copy_n(image.bytes.begin() + image.nameOffset, record::kNameLength, r.bytes.begin());  // the same character
+  RecordSnapshot read;
+  std::copy_n(image.bytes.begin() + image.nameOffset, kRecordSize, read.bytes.begin());
+  read.count = kRecordSize;
   Bytes written = image.bytes;
   std::copy(r.bytes.begin(), r.bytes.end(), written.begin() + image.nameOffset);
   struct Case {
@@ -238,11 +245,11 @@ TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
 #ifdef _WIN32
   // The system's own codes: disk full (112, 39), a device error (31), access denied, too many open files.
   const Case cases[] = {{Op::Write, 112, 101}, {Op::Write, 39, 101}, {Op::Write, 31, 31}, {Op::Open, 5, 5},
-                        {Op::Open, 4, 4},      {Op::Size, 31, 31},  {Op::Read, 31, 31},  {Op::Sync, 31, 31},
+                        {Op::Open, 4, 4},      {Op::Lock, 31, 31},  {Op::Read, 31, 31},  {Op::Sync, 31, 31},
                         {Op::Close, 31, 31}};
 #else
   const Case cases[] = {{Op::Write, ENOSPC, 101}, {Op::Write, EDQUOT, 101}, {Op::Write, EIO, 5},
-                        {Op::Open, EACCES, 5},    {Op::Open, EMFILE, 4},    {Op::Size, EIO, 5},
+                        {Op::Open, EACCES, 5},    {Op::Open, EMFILE, 4},    {Op::Lock, ENOLCK, ENOLCK},
                         {Op::Read, EIO, 5},       {Op::Sync, EIO, 5},       {Op::Close, EIO, 5}};
 #endif
   for (Case c : cases) {
@@ -250,7 +257,8 @@ TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
     folder.Write(kSaveFileName, image.bytes);
     FaultyFiles faulty;
     faulty.FailOn(c.op, 1, c.error);
-    EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, faulty, image.nameOffset, r); }), c.code);
+    RecordSnapshot seen = read;
+    EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, faulty, image.nameOffset, r, seen); }), c.code);
     // A failure before or during the write leaves the old record; one after it, the whole new one.
     bool afterTheWrite = c.op == Op::Sync || c.op == Op::Close;
     EXPECT_EQ(folder.Read(kSaveFileName), afterTheWrite ? written : image.bytes);
