@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "console/io_check.h"
+#include "failure/io_check.h"
 
 namespace keldoran {
 namespace {
