@@ -1,17 +1,21 @@
 #include "savedata/save_file.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
 #include <random>
+#include <thread>
 
 #include "failure/io_check.h"
 #include "tests/support/failure_code.h"
 #include "tests/support/faulty_files.h"
+#include "tests/support/memory_files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_device.h"
 #include "tests/support/search_reference.h"
@@ -283,3 +287,96 @@ TEST_F(SaveFileTest, AMissingOrUnwritableSaveFileFailsAtTheOpenOfTheSearch) {
 
 }  // namespace
 }  // namespace keldoran
+
+namespace keldoran {
+namespace {
+
+// The order of the save's file calls is what makes it safe: the lock first
+// (here taken at the third try, another run holding it before), the record's
+// place read back before the backup and again before the write, and the
+// backup whole and synced, folder too, before anything is written.
+TEST(SaveSequenceTest, TheSaveCallsItsFilesInThisOrder) {
+  testing::MemoryFiles files;
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  files.files[kSaveFileName] = image.bytes;
+  testing::ScriptedDevice device;
+  Console console{device};
+  CharacterRecord r;
+  RecordSnapshot seen;
+  ReadCharacter(files, image.nameOffset, r, &seen);
+  r.bytes[409] += 1;
+  std::vector<std::string> log;
+  files.log = &log;
+  files.lockBusy = 2;
+  WriteCharacter(console, files, image.nameOffset, r, seen, true);
+  const std::vector<std::string> first = {
+      "open savegame.dbs",   "lock savegame.dbs",   "lock savegame.dbs",   "lock savegame.dbs",
+      "read savegame.dbs",   "open savegame.dbs",   "size savegame.dbs",   "mode savegame.dbs",
+      "remove savegame.dbs.bak.tmp",                "create savegame.dbs.bak.tmp",
+      "chown savegame.dbs.bak.tmp",                 "chmod savegame.dbs.bak.tmp",
+      "copy savegame.dbs.bak.tmp",                  "sync savegame.dbs.bak.tmp",
+      "close savegame.dbs.bak.tmp",                 "rename savegame.dbs.bak.tmp savegame.dbs.bak",
+      "syncfolder .",        "close savegame.dbs",  "open savegame.dbs",   "read savegame.dbs",
+      "write savegame.dbs",  "sync savegame.dbs",   "close savegame.dbs",  "close savegame.dbs",
+  };
+  EXPECT_EQ(log, first);
+  ASSERT_EQ(device.delays.size(), 3u);
+  EXPECT_EQ(device.delays[0], 50);
+  EXPECT_EQ(device.delays[1], 50);
+  EXPECT_EQ(files.files["savegame.dbs.bak"], image.bytes);
+
+  // A later save of the run makes no backup, and is guarded by what it wrote.
+  log.clear();
+  r.bytes[409] += 1;
+  WriteCharacter(console, files, image.nameOffset, r, seen, false);
+  const std::vector<std::string> later = {
+      "open savegame.dbs", "lock savegame.dbs",  "read savegame.dbs", "open savegame.dbs", "read savegame.dbs",
+      "write savegame.dbs", "sync savegame.dbs", "close savegame.dbs", "close savegame.dbs",
+  };
+  EXPECT_EQ(log, later);
+  EXPECT_EQ(files.files[kSaveFileName][static_cast<std::size_t>(image.nameOffset) + 409],
+            static_cast<std::uint8_t>(image.bytes[static_cast<std::size_t>(image.nameOffset) + 409] + 2));
+  EXPECT_EQ(files.openFiles(), 0u);
+}
+
+}  // namespace
+}  // namespace keldoran
+
+#ifdef _WIN32
+namespace keldoran {
+namespace {
+
+// A backup that another program holds open for a moment (a scanner, a
+// viewer) is replaced once it lets go; one held on longer than two seconds
+// is reported.
+TEST(WindowsRenameTest, ARenameWaitsForAFileHeldOpenForAMoment) {
+  testing::ScratchFolder folder;
+  const std::pair<int, bool> cases[] = {{500, true}, {3500, false}};
+  for (auto [holdMs, renamed] : cases) {
+    SCOPED_TRACE(holdMs);
+    folder.Write("from", std::string("new"));
+    folder.Write("to", std::string("old"));
+    HANDLE held = CreateFileA("to", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread release([&, holdMs = holdMs] {
+      Sleep(static_cast<DWORD>(holdMs));
+      CloseHandle(held);
+    });
+    SystemFileOps files;
+    const int error = files.Rename("from", "to");
+    release.join();
+    if (renamed) {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(folder.Read("to"), ToBytes("new"));
+    } else {
+      EXPECT_TRUE(error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) << error;
+      EXPECT_EQ(folder.Read("to"), ToBytes("old"));
+    }
+    DeleteFileA("from");
+  }
+}
+
+}  // namespace
+}  // namespace keldoran
+#endif
