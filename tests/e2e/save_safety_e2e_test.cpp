@@ -199,7 +199,9 @@ TEST_F(SaveSafetyE2eTest, TheBackupHasTheSavesOwnerAndNoSpecialBits) {
     folder.Write("savegame.dbs", image.bytes);
     std::remove(folder.File("savegame.dbs.bak").c_str());
     const std::string save = folder.File("savegame.dbs");
-    if (c.otherUser) ASSERT_EQ(chown(save.c_str(), 4242, 4243), 0);
+    if (c.otherUser) {
+      ASSERT_EQ(chown(save.c_str(), 4242, 4243), 0);
+    }
     ASSERT_EQ(chmod(save.c_str(), c.mode), 0);
     struct stat saveInfo {};
     ASSERT_EQ(stat(save.c_str(), &saveInfo), 0);
