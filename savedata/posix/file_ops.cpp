@@ -111,21 +111,18 @@ int SystemFileOps::SetOwner(int fd, const FileMode& mode) {
   if (Retried([&] { return ::fstat(fd, &info); }) != 0) return errno;
   const bool otherOwner = mode.owner >= 0 && static_cast<std::int64_t>(info.st_uid) != mode.owner;
   const bool otherGroup = mode.group >= 0 && static_cast<std::int64_t>(info.st_gid) != mode.group;
-  if (!otherOwner && !otherGroup) return 0;
-  if (::geteuid() == 0) {
-    // Root's copy of a user's save stays the user's.
-    return Retried([&] {
-             return ::fchown(fd, static_cast<uid_t>(mode.owner), static_cast<gid_t>(mode.group));
-           }) != 0 ? errno : 0;
-  }
-  // Anyone else may give the copy only a group of their own; where they may
-  // not, it is theirs alone (created for the owner only).
-  if (!otherGroup) return 0;
-  if (Retried([&] { return ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(mode.group)); }) != 0 &&
-      errno != EPERM) {
-    return errno;
-  }
-  return 0;
+  auto change = [&](std::int64_t owner, std::int64_t group) {
+    const auto uid = static_cast<uid_t>(owner);
+    const auto gid = static_cast<gid_t>(group);
+    return Retried([&] { return ::fchown(fd, uid, gid); }) == 0 ? 0 : errno;
+  };
+  int error = 0;
+  // As root (or wherever the system allows it), the copy of a user's save stays the user's.
+  if (otherOwner) error = change(mode.owner, mode.group);
+  // Otherwise only a group of the runner's own can be given; where not even
+  // that, the copy stays the runner's alone (SetBits drops the group's bits).
+  if ((!otherOwner || error == EPERM) && otherGroup) error = change(-1, mode.group);
+  return error == EPERM ? 0 : error;
 }
 
 int SystemFileOps::SetBits(int fd, const FileMode& mode) {

@@ -174,20 +174,23 @@ TEST_F(SaveSafetyE2eTest, TheBackupTakesNoExtraTime) {
 }
 
 // The backup grants nobody more than the save does: never setuid, setgid or
-// sticky, and a save of another user's, edited by root, keeps its owner and
-// group in the backup.
+// sticky; a save of another user's, edited by root, keeps its owner and group
+// in the backup; edited by a third user, who cannot give the copy away, the
+// copy is that user's, without the rights of the save's group.
 TEST_F(SaveSafetyE2eTest, TheBackupHasTheSavesOwnerAndNoSpecialBits) {
   struct Case {
     const char* name;
     bool otherUser;  // owned by 4242:4243, which no account needs to exist for
+    bool thirdUser;  // the editor run as 4244:4244
     mode_t mode;
     mode_t expected;
   };
   const Case cases[] = {
-      {"own, setuid", false, 04755, 0755},
-      {"own, setgid and sticky", false, 03770, 0770},
-      {"another user's, setuid", true, 04755, 0755},
-      {"another user's, private", true, 0600, 0600},
+      {"own, setuid", false, false, 04755, 0755},
+      {"own, setgid and sticky", false, false, 03770, 0770},
+      {"another user's, setuid", true, false, 04755, 0755},
+      {"another user's, private", true, false, 0600, 0600},
+      {"another user's, edited by a third", true, true, 06666, 0606},
   };
   bool skipped = false;
   for (const Case& c : cases) {
@@ -205,8 +208,13 @@ TEST_F(SaveSafetyE2eTest, TheBackupHasTheSavesOwnerAndNoSpecialBits) {
     ASSERT_EQ(chmod(save.c_str(), c.mode), 0);
     struct stat saveInfo {};
     ASSERT_EQ(stat(save.c_str(), &saveInfo), 0);
+    PtyOptions options = Options();
+    if (c.thirdUser) {
+      ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+      options.shellCommand = "exec setpriv --reuid=4244 --regid=4244 --clear-groups \"$0\"";
+    }
     {
-      PtyTerminal t(Options());
+      PtyTerminal t(options);
       OpenEditor(t);
       StepAndSave(t);
       EXPECT_EQ(Leave(t), 0);
@@ -214,7 +222,10 @@ TEST_F(SaveSafetyE2eTest, TheBackupHasTheSavesOwnerAndNoSpecialBits) {
     struct stat info {};
     ASSERT_EQ(stat(folder.File("savegame.dbs.bak").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.expected);
-    if (c.otherUser) {
+    if (c.thirdUser) {
+      EXPECT_EQ(info.st_uid, 4244u);
+      EXPECT_EQ(info.st_gid, 4244u);
+    } else if (c.otherUser) {
       EXPECT_EQ(info.st_uid, 4242u);
       EXPECT_EQ(info.st_gid, 4243u);
     } else {
