@@ -294,7 +294,10 @@ void WaitForLock(Console& console, OpenFile& file) {
   for (;;) {
     bool taken = false;
     CheckIo(file.ops().TryLock(file.fd(), &taken), file.Site(Call::kLock));
-    if (taken) return;
+    if (taken) {
+      CheckTermination();
+      return;
+    }
     console.device.Poll();
     CheckInterrupt(console);
     Delay(console, kLockStepMs);
