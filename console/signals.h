@@ -27,7 +27,8 @@ void CheckTermination();
 // that has gone away ends it as a hang-up does).
 void RequestTermination(int signal);
 
-bool TakeResize();
+// Whether the size changed since the last call; clears the note.
+bool TestAndClearResize();
 bool ResizePending();
 
 #ifndef _WIN32
