@@ -6,8 +6,6 @@
 // installed.
 #include <curses.h>
 #include <term.h>
-#undef lines
-#undef columns
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -55,13 +53,13 @@ const char* const kTooSmall = "KELDORAN needs a terminal of at least 80 columns 
 // Enter as a carriage return. No key makes the terminal send a signal, which
 // would reach every process of the foreground group (a script that started
 // the program, too). A break arrives marked as the bytes 255 0 0.
-void SetKeyModes(termios modes) {
+bool SetKeyModes(termios modes) {
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | IGNBRK | BRKINT | ISTRIP);
   modes.c_iflag |= PARMRK;
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN | ISIG);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  return tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0;
 }
 
 // Terminals that take xterm's colour sequences though their terminfo entry
@@ -227,14 +225,20 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
     *why = "the terminal's modes cannot be read";
     return nullptr;
   }
+  SetCrashRestore(modes, "");
+  if (!SetKeyModes(modes)) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    ClearCrashRestore();
+    *why = "the terminal's modes cannot be set";
+    return nullptr;
+  }
   auto device = std::unique_ptr<TerminalDevice>(new TerminalDevice(utf8, modes));
-  SetKeyModes(modes);
   device->LoadTerminfoKeys();
   device->ComposeStart(type);
   device->out_ += device->start_;
   // The main screen still shows what was there before: clear it. The
   // alternate screen is never used, so that the last screen stays visible.
-  device->TakeSize();
+  device->ResetForSize();
   return device;
 }
 
@@ -303,6 +307,8 @@ void TerminalDevice::ComposeEnd() {
   Append(end_, keypad_local);
   end_ += cursorColourBack_;
   end_ += metaBack_;
+  // A crash still gives back what the start asked of the terminal.
+  SetCrashRestore(savedModes_, end_);
 }
 
 void TerminalDevice::TakeReport(const std::string& report) {
@@ -344,7 +350,7 @@ void TerminalDevice::LoadTerminfoKeys() {
   }
 }
 
-void TerminalDevice::TakeSize() {
+void TerminalDevice::ResetForSize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
     // Only 80x25 is ever drawn, so any size the terminal reports will do.
@@ -502,9 +508,8 @@ int TerminalDevice::Send() {
   return error;
 }
 
-int TerminalDevice::Present(const Screen& screen, bool now) {
-  if (!now) return 0;
-  if (TakeResize()) TakeSize();
+int TerminalDevice::Present(const Screen& screen) {
+  if (TestAndClearResize()) ResetForSize();
   if (!tooSmall_) Draw(screen);
   return Send();
 }
@@ -534,18 +539,18 @@ int TerminalDevice::ReadKey(std::optional<DosKey>* key) {
         return 0;
       }
       if (got < 0) return errno;
-      TakeBytes(bytes, static_cast<std::size_t>(got), decoded);
+      DecodeBytes(bytes, static_cast<std::size_t>(got), decoded);
     }
     Queue(decoded);
   }
 }
 
-void TerminalDevice::TakeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded) {
-  TakeKeyBytes(bytes, count, decoded);
+void TerminalDevice::DecodeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded) {
+  DecodeKeyBytes(bytes, count, decoded);
   for (std::string report; decoder_.TakeReport(&report);) TakeReport(report);
 }
 
-void TerminalDevice::TakeKeyBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded) {
+void TerminalDevice::DecodeKeyBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded) {
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t byte = bytes[i];
     // Undo the marking of breaks: 255 255 is a 255, 255 0 0 a break, 255 0 x a byte x.
@@ -581,7 +586,7 @@ void TerminalDevice::Poll() {
   ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
   if (got <= 0) return;  // what went wrong is for the next key read to report
   std::vector<DosKey> decoded;
-  TakeBytes(bytes, static_cast<std::size_t>(got), decoded);
+  DecodeBytes(bytes, static_cast<std::size_t>(got), decoded);
   Queue(decoded);
 }
 
@@ -605,7 +610,7 @@ void TerminalDevice::Restore(const Screen& screen) {
   restored_ = true;
   // An answer about the cursor colour that came in after the last key.
   if (awaitingCursorColour_) Poll();
-  if (TakeResize()) TakeSize();
+  if (TestAndClearResize()) ResetForSize();
   if (!tooSmall_) {
     Draw(screen);
   }
@@ -617,6 +622,7 @@ void TerminalDevice::Restore(const Screen& screen) {
   }
   Send();
   tcsetattr(STDIN_FILENO, TCSANOW, &savedModes_);
+  ClearCrashRestore();
 }
 
 }  // namespace keldoran

@@ -22,7 +22,7 @@ class TerminalDevice final : public ConsoleDevice {
   static std::unique_ptr<TerminalDevice> Open(std::string* why);
   ~TerminalDevice() override;
 
-  int Present(const Screen& screen, bool now) override;
+  int Present(const Screen& screen) override;
   void Beep() override;
   int ReadKey(std::optional<DosKey>* key) override;
   void Poll() override;
@@ -48,7 +48,9 @@ class TerminalDevice final : public ConsoleDevice {
   void ComposeEnd();
   void TakeReport(const std::string& report);
   void LoadTerminfoKeys();
-  void TakeSize();
+  // Reads the terminal's size and starts the display afresh for it: cleared
+  // (at the next drawing), or the notice of a terminal too small.
+  void ResetForSize();
   void Clear(const Screen* screen);
   bool BlankAfterClear(const Cell& cell) const;
   void AppendColour(bool background, int pc);
@@ -57,8 +59,10 @@ class TerminalDevice final : public ConsoleDevice {
   void SetPen(const Cell& cell);
   void MoveTo(int column, int row);
   int Send();
-  void TakeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded);
-  void TakeKeyBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded);
+  // Bytes from the terminal into key presses, the break mark and the
+  // terminal's reports picked out.
+  void DecodeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded);
+  void DecodeKeyBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded);
   void Queue(const std::vector<DosKey>& decoded);
 
   bool utf8_;

@@ -352,6 +352,8 @@ TEST_F(ProgramE2eTest, TerminalModesAskedAtTheStartAreGivenBackAtEveryWayOut) {
       {"runtime error", [&](PtyTerminal& t) { std::remove(folder.File("savegame.dbs").c_str()); t.Send("X\r"); }, 2},
       {"interrupt", [](PtyTerminal& t) { t.Send(xterm::kInterrupt); }, 255},
       {"SIGTERM", [](PtyTerminal& t) { t.Signal(SIGTERM); }, 128 + SIGTERM},
+      // A crash gives back what the end string held when the answer was taken in.
+      {"crash", [](PtyTerminal& t) { t.Settle(100); t.Signal(SIGSEGV); }, 128 + SIGSEGV},
   };
   struct Answer {
     const char* name;
