@@ -375,9 +375,11 @@ TEST_F(ProgramE2eTest, TerminalModesAskedAtTheStartAreGivenBackAtEveryWayOut) {
       ASSERT_TRUE(sample::WriteSample(folder.path(), sample::Options{}));
       PtyTerminal t(Options());
       ASSERT_TRUE(WaitForPrompt(t));
+      EXPECT_TRUE(t.CursorBlinks());
       if (!answer.report.empty()) t.Send(answer.report);
       way.leave(t);
       EXPECT_EQ(t.WaitExit(), way.status);
+      EXPECT_FALSE(t.CursorBlinks());
       const std::string& sent = t.Received();
       for (const std::string* piece : {&keypad, &ask, &cursor, &alt, &blinking}) {
         EXPECT_NE(First(sent, *piece), std::string::npos) << *piece;
@@ -402,16 +404,17 @@ TEST_F(ProgramE2eTest, EachTerminalGetsTheModesItTakes) {
   struct Case {
     const char* term;
     std::vector<std::string> start, end, never;
+    bool blinks;  // as the test terminal reads the start
   };
   const Case cases[] = {
-      {"linux", {"\x1b[?25h\x1b[?8c"}, {"\x1b[?25h\x1b[?0c"}, {"\x1b]", "\x1b[?103", "\x1b="}},
+      {"linux", {"\x1b[?25h\x1b[?8c"}, {"\x1b[?25h\x1b[?0c"}, {"\x1b]", "\x1b[?103", "\x1b="}, false},
       {"mlterm", {"\x1b[?1h\x1b=", "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h"},
-       {"\x1b[?1l\x1b>", "\x1b[?1039r\x1b[?1036r"}, {"\x1b]"}},
+       {"\x1b[?1l\x1b>", "\x1b[?1039r\x1b[?1036r"}, {"\x1b]"}, false},
       {"st-256color", {"\x1b[?1h\x1b=", "\x1b]12;?\x07", "\x1b[1 q"}, {"\x1b[?1l\x1b>", "\x1b]112\x07", "\x1b[2 q"},
-       {"\x1b[?103"}},
+       {"\x1b[?103"}, true},
       {"rxvt-unicode-256color", {"\x1b=", "\x1b]12;?\x07", "\x1b[?12;25h"}, {"\x1b>", "\x1b]112\x07", "\x1b[?12l\x1b[?25h"},
-       {"\x1b[?103"}},
-      {"screen", {"\x1b[?1h\x1b=", "\x1b[34l"}, {"\x1b[?1l\x1b>", "\x1b[34h\x1b[?25h"}, {"\x1b[?103"}},
+       {"\x1b[?103"}, true},
+      {"screen", {"\x1b[?1h\x1b=", "\x1b[34l"}, {"\x1b[?1l\x1b>", "\x1b[34h\x1b[?25h"}, {"\x1b[?103"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
@@ -419,6 +422,7 @@ TEST_F(ProgramE2eTest, EachTerminalGetsTheModesItTakes) {
     options.term = c.term;
     PtyTerminal t(options);
     ASSERT_TRUE(WaitForPrompt(t));
+    EXPECT_EQ(t.CursorBlinks(), c.blinks);
     const std::size_t prompt = t.BytesReceived();
     t.Send(xterm::kInterrupt);
     EXPECT_EQ(t.WaitExit(), 255);
@@ -435,16 +439,27 @@ TEST_F(ProgramE2eTest, EachTerminalGetsTheModesItTakes) {
 // The title and the prompt are all that is sent after the clear, which
 // already leaves every other cell blank and black.
 TEST_F(ProgramE2eTest, TheFirstPaintSendsOnlyWhatIsOnTheScreen) {
-  PtyTerminal t(Options());
-  ASSERT_TRUE(WaitForPrompt(t));
-  t.Settle(100);
-  std::cout << "[figure] bytes from the start to the painted title and prompt: " << t.BytesReceived() << "\n";
-  EXPECT_LE(t.BytesReceived(), 800u);
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) EXPECT_EQ(t.Background(column, row), 0) << column << "," << row;
+  PtyTerminal reference(Options());
+  ASSERT_TRUE(WaitForPrompt(reference));
+  for (const char* term : {"xterm-256color", "xterm-direct", "xterm", "linux", "rxvt-unicode-256color"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options = Options();
+    options.term = term;
+    PtyTerminal t(options);
+    ASSERT_TRUE(WaitForPrompt(t));
+    t.Settle(100);
+    std::cout << "[figure] " << term << ": bytes from the start to the painted title and prompt: "
+              << t.BytesReceived() << "\n";
+    EXPECT_LE(t.BytesReceived(), 800u);
+    EXPECT_EQ(t.Snapshot(), reference.Snapshot());
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) EXPECT_EQ(t.Background(column, row), 0) << column << "," << row;
+    }
+    t.Send(xterm::kInterrupt);
+    EXPECT_EQ(t.WaitExit(), 255);
   }
-  t.Send(xterm::kInterrupt);
-  EXPECT_EQ(t.WaitExit(), 255);
+  reference.Send(xterm::kInterrupt);
+  EXPECT_EQ(reference.WaitExit(), 255);
 }
 
 // A VT100's entry asks for delays ($<5> and the like): they never reach the

@@ -70,6 +70,7 @@ int OnSetTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* t = static_cast<PtyTerminal*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) t->cursorVisible_ = value->boolean != 0;
   if (prop == VTERM_PROP_ALTSCREEN) t->altScreen_ = value->boolean != 0;
+  if (prop == VTERM_PROP_CURSORBLINK) t->cursorBlink_ = value->boolean != 0;
   return 1;
 }
 
@@ -104,6 +105,7 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) 
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  vterm_input_write(vterm_, "\x1b[?12l", 6);  // a steady cursor, as xterm starts
 
   child_ = fork();
   if (child_ == 0) {

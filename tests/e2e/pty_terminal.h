@@ -104,6 +104,7 @@ class PtyTerminal {
   int CursorColumn() const;
   int CursorRow() const;
   bool CursorVisible() const { return cursorVisible_; }
+  bool CursorBlinks() const { return cursorBlink_; }
   bool AlternateScreen() const { return altScreen_; }
 
   // The terminal's modes as the program left them (valid after the end too).
@@ -133,6 +134,7 @@ class PtyTerminal {
 
  public:  // set from libvterm's callbacks
   bool cursorVisible_ = true;
+  bool cursorBlink_ = false;
   bool altScreen_ = false;
   int cursorRow_ = 0;
   int cursorColumn_ = 0;
