@@ -74,7 +74,7 @@ const CallSiteInfo* FindCallSite(CallSite site) {
 int MapErrno(int error) {
   switch (error) {
     case kErrorNotRegularFile: return 5;
-    case kErrorFileChanged: return 116;
+    case kErrorFileChanged: return kFileChangedCode;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return kShortWriteCode;
     default: break;
@@ -101,7 +101,7 @@ static std::string SystemMessage(int error) { return std::strerror(error); }
 int MapErrno(int error) {
   switch (error) {
     case kErrorNotRegularFile: return 5;
-    case kErrorFileChanged: return ESTALE;
+    case kErrorFileChanged: return kFileChangedCode;
     case ENOENT: return 2;
     case ENOTDIR: return 3;
     case EMFILE:
