@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "console/io_check.h"
+#include "failure/io_check.h"
 #include "console/signals.h"
 
 namespace keldoran {

@@ -79,6 +79,9 @@ class ConsoleDevice {
   virtual int Delay(int milliseconds) = 0;
   // False while the display cannot show the screen (a terminal too small).
   virtual bool Showing() const { return true; }
+  // Gives the display back in the modes it had, the last screen visible and
+  // the cursor where the model has it.
+  virtual void Restore(const Screen&) {}
 };
 
 constexpr std::size_t kMaxTextLength = 255;

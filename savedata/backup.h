@@ -1,11 +1,11 @@
 // The copy of the save file that the first save of a run makes first.
 #pragma once
 
+#include "failure/file_names.h"
 #include "savedata/file_ops.h"
 
 namespace keldoran {
 
-inline constexpr const char* kBackupName = "savegame.dbs.bak";
 // Where the copy is written before it replaces the backup; one left by a run
 // that was killed during the copy is replaced by the next.
 inline constexpr const char* kBackupTempName = "savegame.dbs.bak.tmp";

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/io_check.h"
+#include "failure/io_check.h"
 
 namespace keldoran {
 

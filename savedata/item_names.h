@@ -4,11 +4,11 @@
 #include <array>
 #include <string>
 
+#include "failure/file_names.h"
 #include "savedata/file_ops.h"
 
 namespace keldoran {
 
-inline constexpr const char* kItemListName = "equiplis.dat";
 constexpr int kItemCount = 601;  // items 0..600
 constexpr std::size_t kItemNameLength = 22;
 

@@ -9,7 +9,7 @@
 #include <immintrin.h>
 #endif
 
-#include "console/io_check.h"
+#include "failure/io_check.h"
 #include "console/signals.h"
 #include "savedata/backup.h"
 

@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "failure/file_names.h"
 #include "savedata/character_record.h"
 #include "savedata/file_ops.h"
 
 namespace keldoran {
 
-inline constexpr const char* kSaveFileName = "savegame.dbs";
 constexpr int kRosterSize = 7;
 constexpr int kSaveWaitMs = 3000;
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <functional>
 
-#include "console/io_check.h"
+#include "failure/io_check.h"
 #include "console/signals.h"
 #include "tests/support/failure_code.h"
 #include "tests/support/scripted_device.h"

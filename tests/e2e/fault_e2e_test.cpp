@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "console/io_check.h"
+#include "failure/io_check.h"
 #include "tests/e2e/pty_terminal.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/sample.h"

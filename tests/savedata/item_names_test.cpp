@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/io_check.h"
+#include "failure/io_check.h"
 #include "tests/support/failure_code.h"
 #include "tests/support/faulty_files.h"
 #include "tests/support/scratch_folder.h"

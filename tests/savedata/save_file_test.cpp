@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <random>
 
-#include "console/io_check.h"
+#include "failure/io_check.h"
 #include "tests/support/failure_code.h"
 #include "tests/support/faulty_files.h"
 #include "tests/support/scratch_folder.h"

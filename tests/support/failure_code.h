@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "console/io_check.h"
+#include "failure/io_check.h"
 
 namespace keldoran::testing {
 

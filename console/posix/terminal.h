@@ -18,7 +18,7 @@ namespace keldoran {
 class TerminalDevice final : public ConsoleDevice {
  public:
   // Takes over the terminal on standard input and output. Returns nothing,
-  // with a reason in *why, when the terminal cannot be used.
+  // with a reason in *why, when the terminal cannot be used or is too small.
   static std::unique_ptr<TerminalDevice> Open(std::string* why);
   ~TerminalDevice() override;
 
@@ -30,9 +30,7 @@ class TerminalDevice final : public ConsoleDevice {
   int Delay(int milliseconds) override;
   bool Showing() const override { return !tooSmall_; }
 
-  // Gives the terminal back in the modes it had, leaving the last screen
-  // visible and the cursor where the model has it.
-  void Restore(const Screen& screen);
+  void Restore(const Screen& screen) override;
 
  private:
   struct Pen {

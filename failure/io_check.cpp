@@ -1,21 +1,17 @@
-#include "console/io_check.h"
+#include "failure/io_check.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "failure/file_names.h"
 
 namespace keldoran {
 namespace {
 
-constexpr const char* kSave = "savegame.dbs";
-constexpr const char* kItems = "equiplis.dat";
+constexpr const char* kSave = kSaveFileName;
+constexpr const char* kItems = kItemListName;
 constexpr const char* kTerminal = "terminal";
-constexpr const char* kBackupFile = "savegame.dbs.bak";
+constexpr const char* kBackupFile = kBackupName;
 
 const CallSiteInfo kCallSites[] = {
     {{Activity::kScreen, Call::kWrite}, kTerminal, "writing to the screen", "write"},
@@ -68,57 +64,6 @@ const CallSiteInfo* FindCallSite(CallSite site) {
   }
   return nullptr;
 }
-
-#ifdef _WIN32
-// Windows reports the DOS codes themselves; a full disk is 101.
-int MapErrno(int error) {
-  switch (error) {
-    case kErrorNotRegularFile: return 5;
-    case kErrorFileChanged: return kFileChangedCode;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return kShortWriteCode;
-    default: break;
-  }
-  if (error <= 0 || error > 255) return 255;
-  return error;
-}
-
-// The system's own words for its error number.
-static std::string SystemMessage(int error) {
-  char text[256] = "";
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
-  std::string message(text, length);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(error) : message;
-}
-#else
-// The system's own words for its error number.
-static std::string SystemMessage(int error) { return std::strerror(error); }
-
-int MapErrno(int error) {
-  switch (error) {
-    case kErrorNotRegularFile: return 5;
-    case kErrorFileChanged: return kFileChangedCode;
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return 5;
-    case ENOSPC:
-    case EDQUOT: return kShortWriteCode;
-    default: break;
-  }
-  // The report has three digits; an exit status has eight bits.
-  if (error <= 0 || error > 255) return 255;
-  return error;
-}
-#endif
 
 void CheckIo(int error, CallSite site) {
   if (error != 0) FailIo(error, site);

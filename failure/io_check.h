@@ -84,6 +84,8 @@ struct ProgramExit {
 
 // Maps an operating-system error number onto the report's code.
 int MapErrno(int error);
+// The system's own words for its error number.
+std::string SystemMessage(int error);
 
 // Throws IoFailure for the call site when error is not 0.
 void CheckIo(int error, CallSite site);

@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "console/io_check.h"
+#include "failure/io_check.h"
 
 namespace keldoran {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/program_flow.h"
+#include "program/program_flow.h"
 
 #include <cstdio>
 #include <memory>

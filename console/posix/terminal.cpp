@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "console/posix/terminal.h"
 
 // Only the terminfo layer of the curses library is used: the program draws
 // the screen itself, so that it knows what reaches the terminal, in one
@@ -27,6 +27,7 @@
 
 #include "console/cp437.h"
 #include "console/signals.h"
+#include "console/system_console.h"
 
 namespace keldoran {
 namespace {
@@ -93,7 +94,21 @@ bool NamesUtf8() {
 
 }  // namespace
 
+std::unique_ptr<ConsoleDevice> OpenSystemConsole(std::string* why) { return TerminalDevice::Open(why); }
+
 std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    *why = "needs an interactive terminal on standard input and standard output";
+    return nullptr;
+  }
+  winsize size{};
+  // A terminal that reports no size (0 x 0) is taken to be 80 x 25.
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0 &&
+      (size.ws_col < kScreenColumns || size.ws_row < kScreenRows)) {
+    *why = "needs a terminal of at least 80 columns and 25 rows; this one has " + std::to_string(size.ws_col) +
+           " x " + std::to_string(size.ws_row);
+    return nullptr;
+  }
   std::setlocale(LC_ALL, "");
   bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!utf8 && NamesUtf8()) {

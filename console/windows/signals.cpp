@@ -6,9 +6,9 @@
 #include <atomic>
 #include <csignal>
 
-#include "console/io_check.h"
+#include "failure/io_check.h"
 #include "console/signals.h"
-#include "console/windows_signals.h"
+#include "console/windows/signals.h"
 
 namespace keldoran {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/io_check.h"
+#include "failure/io_check.h"
 #include "savedata/file_ops.h"
 
 namespace keldoran {

@@ -1,4 +1,4 @@
-#include "console/io_check.h"
+#include "failure/io_check.h"
 
 #include <gtest/gtest.h>
 

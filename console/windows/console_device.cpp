@@ -1,4 +1,4 @@
-#include "console/windows_console.h"
+#include "console/windows/console_device.h"
 
 #include <windows.h>
 
@@ -8,7 +8,8 @@
 #include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/signals.h"
-#include "console/windows_signals.h"
+#include "console/system_console.h"
+#include "console/windows/signals.h"
 
 namespace keldoran {
 namespace {
@@ -79,7 +80,20 @@ bool WindowsConsoleDevice::WindowSize(int* columns, int* rows) {
   return true;
 }
 
+std::unique_ptr<ConsoleDevice> OpenSystemConsole(std::string* why) { return WindowsConsoleDevice::Open(why); }
+
 std::unique_ptr<WindowsConsoleDevice> WindowsConsoleDevice::Open(std::string* why) {
+  int columns = 0;
+  int rows = 0;
+  if (!WindowSize(&columns, &rows)) {
+    *why = "needs an interactive console on standard input and standard output";
+    return nullptr;
+  }
+  if (columns < kScreenColumns || rows < kScreenRows) {
+    *why = "needs a console of at least 80 columns and 25 rows; this one has " + std::to_string(columns) + " x " +
+           std::to_string(rows);
+    return nullptr;
+  }
   auto device = std::unique_ptr<WindowsConsoleDevice>(new WindowsConsoleDevice());
   device->in_ = GetStdHandle(STD_INPUT_HANDLE);
   device->out_ = GetStdHandle(STD_OUTPUT_HANDLE);

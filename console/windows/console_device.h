@@ -14,7 +14,7 @@ namespace keldoran {
 class WindowsConsoleDevice final : public ConsoleDevice {
  public:
   // Takes over the console of standard input and output. Returns nothing,
-  // with a reason in *why, when there is none to use.
+  // with a reason in *why, when there is none to use or it is too small.
   static std::unique_ptr<WindowsConsoleDevice> Open(std::string* why);
   ~WindowsConsoleDevice() override;
 
@@ -26,14 +26,11 @@ class WindowsConsoleDevice final : public ConsoleDevice {
   int Delay(int milliseconds) override;
   bool Showing() const override { return !tooSmall_; }
 
-  // Gives the console back in the modes it had, the last screen visible and
-  // the cursor where the model has it.
-  void Restore(const Screen& screen);
-
-  // The size of a console window, or false when it has none.
-  static bool WindowSize(int* columns, int* rows);
+  void Restore(const Screen& screen) override;
 
  private:
+  // The size of a console window, or false when it has none.
+  static bool WindowSize(int* columns, int* rows);
   WindowsConsoleDevice() = default;
   int TakeSize();
   int Draw(const Screen& screen);

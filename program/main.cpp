@@ -1,0 +1,35 @@
+// Entry: answers --help and --version, takes over the platform's console (the
+// terminal on Unix, the Windows console), runs the program and turns every way
+// out into the console given back and an exit status.
+#include <csignal>
+#include <cstdio>
+
+#include "console/signals.h"
+#include "console/system_console.h"
+#include "program/command_line.h"
+#include "program/program_flow.h"
+
+int main(int argc, char** argv) {
+  using namespace keldoran;
+  // Decided before the console or any file is touched.
+  if (std::optional<int> status = AnswerCommandLine(argc, argv); status) return *status;
+  InstallSignalHandlers();
+  std::string why;
+  std::unique_ptr<ConsoleDevice> device = OpenSystemConsole(&why);
+  if (!device) {
+    std::fprintf(stderr, "keldoran: %s.\n", why.c_str());
+    return 1;
+  }
+
+  Console console(*device);
+  SystemFileOps files;
+  Ending ending = RunToTheEnd(console, files);
+  device->Restore(console.screen);
+  SayWhatIsLeft(ending);
+  if (int signal = ending.signal; signal != 0) {
+    // Die of the signal, as the caller expects of a program that was stopped.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  return ending.status;
+}

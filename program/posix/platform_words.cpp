@@ -1,0 +1,8 @@
+#include "program/platform_words.h"
+
+namespace keldoran {
+
+const char* const kInterruptKey = "Ctrl+\\";
+const char* const kManualLine = "The manual: man keldoran\n";
+
+}  // namespace keldoran
