@@ -127,14 +127,6 @@ int open(const char* path, int flags, ...) {
   return OpenCommon("open", AT_FDCWD, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
-  va_end(args);
-  return OpenCommon("open64", AT_FDCWD, path, flags, mode);
-}
-
 int openat(int dirfd, const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
@@ -143,50 +135,24 @@ int openat(int dirfd, const char* path, int flags, ...) {
   return OpenCommon("openat", dirfd, path, flags, mode);
 }
 
-int openat64(int dirfd, const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
-  va_end(args);
-  return OpenCommon("openat64", dirfd, path, flags, mode);
-}
-
-// The plain entry points and the 64-bit ones, which a program built for
-// 64-bit file offsets calls instead (on 32-bit systems they differ).
 int stat(const char* path, struct stat* info) {
   if (Counted(path) && Decide("stat", Base(path)) < 0) return -1;
   return Next<int (*)(const char*, struct stat*)>("stat")(path, info);
-}
-int stat64(const char* path, struct stat64* info) {
-  if (Counted(path) && Decide("stat", Base(path)) < 0) return -1;
-  return Next<int (*)(const char*, struct stat64*)>("stat64")(path, info);
 }
 
 int fstat(int fd, struct stat* info) {
   if (const char* name = NameOf(fd); name != nullptr && Decide("fstat", name) < 0) return -1;
   return Next<int (*)(int, struct stat*)>("fstat")(fd, info);
 }
-int fstat64(int fd, struct stat64* info) {
-  if (const char* name = NameOf(fd); name != nullptr && Decide("fstat", name) < 0) return -1;
-  return Next<int (*)(int, struct stat64*)>("fstat64")(fd, info);
-}
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   if (!Proceed("pread", fd, &count)) return -1;
   return Next<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buffer, count, offset);
 }
-ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
-  if (!Proceed("pread", fd, &count)) return -1;
-  return Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64")(fd, buffer, count, offset);
-}
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
   if (!Proceed("pwrite", fd, &count)) return -1;
   return Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
-}
-ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset) {
-  if (!Proceed("pwrite", fd, &count)) return -1;
-  return Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64")(fd, buffer, count, offset);
 }
 
 int fsync(int fd) {
@@ -211,12 +177,6 @@ int fchmod(int fd, mode_t mode) {
   return Next<int (*)(int, mode_t)>("fchmod")(fd, mode);
 }
 
-ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count, unsigned flags) {
-  if (!Proceed("copy_file_range", out, &count)) return -1;
-  return Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range")(in, inOffset, out,
-                                                                                            outOffset, count, flags);
-}
-
 int rename(const char* from, const char* to) {
   if (Counted(from) && Decide("rename", Base(from)) < 0) return -1;
   return Next<int (*)(const char*, const char*)>("rename")(from, to);
@@ -234,5 +194,52 @@ int nanosleep(const struct timespec* wait, struct timespec* left) {
   }
   return Next<int (*)(const struct timespec*, struct timespec*)>("nanosleep")(wait, left);
 }
+
+#if defined(__GLIBC__)
+// glibc's 64-bit entry points, which a program built for 64-bit file offsets
+// calls instead of the plain ones (on 32-bit systems they differ); and its
+// file-to-file copy.
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return OpenCommon("open64", AT_FDCWD, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return OpenCommon("openat64", dirfd, path, flags, mode);
+}
+
+int stat64(const char* path, struct stat64* info) {
+  if (Counted(path) && Decide("stat", Base(path)) < 0) return -1;
+  return Next<int (*)(const char*, struct stat64*)>("stat64")(path, info);
+}
+
+int fstat64(int fd, struct stat64* info) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("fstat", name) < 0) return -1;
+  return Next<int (*)(int, struct stat64*)>("fstat64")(fd, info);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
+  if (!Proceed("pread", fd, &count)) return -1;
+  return Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64")(fd, buffer, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset) {
+  if (!Proceed("pwrite", fd, &count)) return -1;
+  return Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64")(fd, buffer, count, offset);
+}
+
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count, unsigned flags) {
+  if (!Proceed("copy_file_range", out, &count)) return -1;
+  return Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range")(in, inOffset, out,
+                                                                                            outOffset, count, flags);
+}
+#endif
 
 }  // extern "C"
