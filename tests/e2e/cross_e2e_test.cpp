@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "tests/e2e/pty_terminal.h"
 #include "tests/support/scratch_folder.h"
@@ -18,19 +19,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 struct Outcome {
-  std::vector<std::string> screens;  // after the edits, after each save, at the end
+  std::vector<std::string> screens;  // after each step
   int status = -1;
   Bytes save, backup;
 };
-
-// Sends keys at once and waits until the screen has taken them all in:
-// output has come and then stopped for a while (under emulation too).
-void Keys(PtyTerminal& t, const std::string& keys) {
-  std::size_t before = t.BytesReceived();
-  t.Send(keys);
-  t.WaitFor([&] { return t.BytesReceived() > before; }, 10000);
-  t.Settle(1000);
-}
 
 std::string Repeated(const std::string& keys, int times) {
   std::string all;
@@ -39,8 +31,11 @@ std::string Repeated(const std::string& keys, int times) {
 }
 
 // Two members edited field by field, up and down, one and ten steps, each
-// saved; then the end.
-Outcome Session(const sample::SaveImage& image, PtyOptions options) {
+// saved; then the end. The screen is recorded after each step. Without the
+// native run's screens a step ends when the screen has taken the keys in
+// (output came, then stopped); with them, when it shows the same, however
+// slowly an emulator gets there.
+Outcome Session(const sample::SaveImage& image, PtyOptions options, const std::vector<std::string>* expected) {
   ScratchFolder folder(false);
   folder.Write("savegame.dbs", image.bytes);
   folder.Write("equiplis.dat", sample::MakeItemList());
@@ -48,27 +43,30 @@ Outcome Session(const sample::SaveImage& image, PtyOptions options) {
   Outcome outcome;
   {
     PtyTerminal t(options);
-    auto saved = [&] {
-      Keys(t, xterm::kInsert);
-      return t.WaitForText(23, 36, "SAVING", 20000) && t.WaitForText(23, 36, "      ", 20000);
+    auto step = [&](const std::string& keys, const std::function<bool()>& done = nullptr) {
+      const std::size_t before = t.BytesReceived();
+      t.Send(keys);
+      if (!t.WaitFor([&] { return t.BytesReceived() > before; }, 30000) || (done && !done())) return false;
+      if (expected == nullptr) {
+        t.Settle(1000);
+      } else {
+        const std::size_t k = outcome.screens.size();
+        if (k >= expected->size()) return false;
+        t.WaitFor([&] { return t.Snapshot() == (*expected)[k]; }, 60000);
+      }
+      outcome.screens.push_back(t.Snapshot());
+      return true;
     };
-    if (!t.WaitForText(21, 5, "----->: ", 30000)) return outcome;
-    t.Send("TAVISH\r");
-    if (!t.WaitFor([&] { return t.Text(25, 3, 8) == "(CTRL)" && t.Colour(13, 1) == 12; }, 30000)) return outcome;
-    t.Settle(200);
-    Keys(t, Repeated(std::string(xterm::kDown) + xterm::kRight + xterm::kCtrlRight, 23));
-    outcome.screens.push_back(t.Snapshot());
-    if (!saved()) return outcome;
-    outcome.screens.push_back(t.Snapshot());
-    Keys(t, xterm::kTab);
-    Keys(t, std::string(xterm::kDown) + xterm::kEnter);
-    Keys(t, xterm::kPgUp + Repeated(std::string(xterm::kDown) + xterm::kCtrlLeft + xterm::kLeft, 23));
-    Keys(t, std::string(xterm::kPgDn) + xterm::kLeft);
-    if (!saved()) return outcome;
-    outcome.screens.push_back(t.Snapshot());
-    Keys(t, xterm::kEnd);
-    if (!t.WaitForText(20, 50, "Thank You..", 20000)) return outcome;
-    outcome.screens.push_back(t.Snapshot());
+    auto editor = [&] { return t.WaitFor([&] { return t.Text(25, 3, 8) == "(CTRL)" && t.Colour(13, 1) == 12; }, 30000); };
+    auto saved = [&] { return t.WaitForText(23, 36, "SAVING", 30000) && t.WaitForText(23, 36, "      ", 30000); };
+    auto closing = [&] { return t.WaitForText(20, 50, "Thank You..", 30000); };
+    const bool whole = t.WaitForText(21, 5, "----->: ", 30000) && step("TAVISH\r", editor) &&
+                       step(Repeated(std::string(xterm::kDown) + xterm::kRight + xterm::kCtrlRight, 23)) &&
+                       step(xterm::kInsert, saved) && step(xterm::kTab) && step(std::string(xterm::kDown) + xterm::kEnter) &&
+                       step(xterm::kPgUp + Repeated(std::string(xterm::kDown) + xterm::kCtrlLeft + xterm::kLeft, 23)) &&
+                       step(std::string(xterm::kPgDn) + xterm::kLeft) && step(xterm::kInsert, saved) &&
+                       step(xterm::kEnd, closing);
+    if (!whole) return outcome;
     t.Send("\r");
     outcome.status = t.WaitExit(30000);
   }
@@ -89,16 +87,16 @@ TEST_P(CrossE2eTest, AWholeSessionSavesTheSameBytesAsTheNativeBuild) {
   cross.binary = build + "/keldoran";
 
   const sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
-  static const Outcome native = Session(image, PtyOptions{});  // once for every CPU
+  const Outcome native = Session(image, PtyOptions{}, nullptr);
   ASSERT_EQ(native.status, 0);
-  ASSERT_EQ(native.screens.size(), 4u);
+  ASSERT_EQ(native.screens.size(), 9u);
   ASSERT_NE(native.save, image.bytes);
   EXPECT_EQ(native.backup, image.bytes);
 
-  const Outcome other = Session(image, cross);
+  const Outcome other = Session(image, cross, &native.screens);
   EXPECT_EQ(other.status, 0);
   ASSERT_EQ(other.screens.size(), native.screens.size());
-  for (std::size_t k = 0; k < native.screens.size(); ++k) EXPECT_EQ(other.screens[k], native.screens[k]) << "screen " << k;
+  for (std::size_t k = 0; k < native.screens.size(); ++k) EXPECT_EQ(other.screens[k], native.screens[k]) << "step " << k;
   EXPECT_TRUE(other.save == native.save) << "the saved file differs";
   EXPECT_TRUE(other.backup == native.backup) << "the backup differs";
 }
