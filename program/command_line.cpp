@@ -5,10 +5,7 @@
 #include <string>
 
 #include "program/platform_words.h"
-
-#ifndef KELDORAN_VERSION
-#define KELDORAN_VERSION "0.0.0"
-#endif
+#include "program/version.h"
 
 namespace {
 

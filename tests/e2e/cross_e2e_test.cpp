@@ -2,12 +2,15 @@
 // started the way its build says this machine runs it, in the
 // pseudo-terminal: a whole session with the same keys as the native binary
 // shows the same screens and saves a byte-identical file. Skipped, and said
-// so, where a build is not there.
+// so, where no build is given or it is not there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string_view>
 
 #include "tests/e2e/pty_terminal.h"
 #include "tests/support/scratch_folder.h"
@@ -75,12 +78,26 @@ Outcome Session(const sample::SaveImage& image, PtyOptions options, const std::v
   return outcome;
 }
 
-class CrossE2eTest : public ::testing::TestWithParam<const char*> {};
+// The build folders given to the build, apart by '|', or one empty entry that skips.
+std::vector<std::string> CrossBuilds() {
+  std::vector<std::string> builds;
+  std::string_view list = KELDORAN_CROSS_BUILDS;
+  while (!list.empty()) {
+    const std::size_t end = std::min(list.find('|'), list.size());
+    if (end > 0) builds.emplace_back(list.substr(0, end));
+    list.remove_prefix(std::min(end + 1, list.size()));
+  }
+  if (builds.empty()) builds.emplace_back();
+  return builds;
+}
+
+class CrossE2eTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CrossE2eTest, AWholeSessionSavesTheSameBytesAsTheNativeBuild) {
-  const std::string build = std::string(KELDORAN_SOURCE_DIR) + "/build-" + GetParam();
+  const std::string& build = GetParam();
+  if (build.empty()) GTEST_SKIP() << "no build of another CPU given (KELDORAN_CROSS_BUILDS)";
   std::ifstream words(build + "/emulator");
-  if (!std::filesystem::exists(build + "/keldoran") || !words) GTEST_SKIP() << "no " << build << " (cmake --preset " << GetParam() << ")";
+  if (!std::filesystem::exists(build + "/keldoran") || !words) GTEST_SKIP() << "no keldoran and emulator in " << build;
   PtyOptions cross;
   std::getline(words, cross.launcher);
   for (std::string word; std::getline(words, word);) cross.launcherArguments.push_back(word);
@@ -101,8 +118,15 @@ TEST_P(CrossE2eTest, AWholeSessionSavesTheSameBytesAsTheNativeBuild) {
   EXPECT_TRUE(other.backup == native.backup) << "the backup differs";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cpus, CrossE2eTest, ::testing::Values("arm64", "s390x", "i686"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+// Named by the folder: build-arm64 runs as build_arm64.
+INSTANTIATE_TEST_SUITE_P(Cpus, CrossE2eTest, ::testing::ValuesIn(CrossBuilds()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = std::filesystem::path(info.param).filename().string();
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name.empty() ? std::string("none") : name;
+                         });
 
 }  // namespace
 }  // namespace keldoran::testing
