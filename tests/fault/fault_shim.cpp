@@ -6,9 +6,11 @@
 //   KELDORAN_FAULT=<call>:<n>:<EIO|ENOSPC|EACCES|EINTR|EXDEV|short>
 //   KELDORAN_FAULT_LOG=<file>   one line per counted call: "<call> <file>"
 //   KELDORAN_FAULT_FAST_WAIT=1  timed waits return at once
+//   KELDORAN_FAULT_SLOW_COPY=<ms>  each copy into the backup takes that long more
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,7 +33,7 @@ struct Fault {
 } fault;
 int counts[16];
 const char* const kCalls[] = {"stat", "open", "fstat", "pread", "pwrite", "fsync", "close",
-                              "copy_file_range", "rename", "unlink", "fchmod"};
+                              "copy_file_range", "rename", "unlink", "fchmod", "flock", "fchown"};
 
 void Setup() {
   static bool done = false;
@@ -177,6 +179,27 @@ int fchmod(int fd, mode_t mode) {
   return Next<int (*)(int, mode_t)>("fchmod")(fd, mode);
 }
 
+int flock(int fd, int operation) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("flock", name) < 0) return -1;
+  return Next<int (*)(int, int)>("flock")(fd, operation);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("fchown", name) < 0) return -1;
+  return Next<int (*)(int, uid_t, gid_t)>("fchown")(fd, owner, group);
+}
+
+// Sleeps the whole time, whatever signals arrive meanwhile, as a slow disk would.
+static void SlowCopy() {
+  const char* ms = std::getenv("KELDORAN_FAULT_SLOW_COPY");
+  if (ms == nullptr) return;
+  const long wait = std::atol(ms);
+  timespec left{wait / 1000, (wait % 1000) * 1000000L};
+  auto sleep = Next<int (*)(const struct timespec*, struct timespec*)>("nanosleep");
+  while (sleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
 int rename(const char* from, const char* to) {
   if (Counted(from) && Decide("rename", Base(from)) < 0) return -1;
   return Next<int (*)(const char*, const char*)>("rename")(from, to);
@@ -237,6 +260,7 @@ ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset) {
 
 ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count, unsigned flags) {
   if (!Proceed("copy_file_range", out, &count)) return -1;
+  if (NameOf(out) != nullptr) SlowCopy();
   return Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range")(in, inOffset, out,
                                                                                             outOffset, count, flags);
 }
