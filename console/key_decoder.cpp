@@ -370,6 +370,12 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DosKey>& out) {
       } else if (byte == '[' || byte == 'O') {
         state_ = byte == '[' ? State::kCsi : State::kSs3;
         sequence_.push_back(static_cast<char>(byte));
+      } else if (byte == ']' && alt_) {
+        // An Esc key, then a report (or Alt+]) that came before its wait ran out.
+        out.push_back(CodesOf(PcKey::kEsc).plain);
+        alt_ = false;
+        sequence_.assign("\x1b]");
+        state_ = State::kReport;
       } else if (byte == kEscByte && !alt_) {
         alt_ = true;  // Alt+Esc, or Alt with a key that sends a sequence
       } else if (byte == kEscByte) {

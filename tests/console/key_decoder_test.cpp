@@ -131,6 +131,7 @@ TEST(KeyDecoderTest, ReportsAreTakenOutOfTheKeys) {
       {"Alt+] then Alt+X", {"\x1b]\x1bx"}, {Ext(27), Ext(45)}, {}},
       {"cut by a control byte", {"\x1b]12;ab\rX"}, {Chr(13), Chr('X')}, {}},
       {"cut by a key", {"\x1b]12;ab\x1b[A"}, {Ext(72)}, {}},
+      {"right after an Esc key", {"\x1b\x1b]12;rgb:1/2/3\x07X"}, {Chr(27), Chr('X')}, {"12;rgb:1/2/3"}},
       {"too long", {overlong}, {Chr('X')}, {}},
   };
   for (const Case& c : cases) {
