@@ -81,6 +81,10 @@ bool TakesMetaModes(const char* type) {
   return false;
 }
 
+// Terminals that clear in the background colour set (as bce says) though
+// their entry does not say so.
+bool ErasesInBackground(const char* type) { return type != nullptr && std::strncmp(type, "tmux", 4) == 0; }
+
 // Whether the terminal draws 24-bit colour: its entry says so, or the
 // emulator, where the entry cannot.
 bool ShowsDirectColour() {
@@ -247,6 +251,7 @@ TerminalDevice::TerminalDevice(bool utf8, const termios& modes)
       savedModes_(modes),
       colours_(set_a_foreground != nullptr && set_a_background != nullptr && max_colors > 0 ? max_colors : 0),
       autoMarginGlitch_(auto_right_margin && !eat_newline_glitch),
+      backColourErase_(back_color_erase || ErasesInBackground(std::getenv("TERM"))),
       decoder_(utf8) {
   if (colours_ > 0 && ShowsDirectColour()) {
     palette_ = Palette::kDirect;
@@ -378,7 +383,7 @@ void TerminalDevice::Clear(const Screen* screen) {
   clearBackground_ = kClearShowsDefault;
   if (colours_ == 0) {
     clearBackground_ = kClearShowsAny;  // without colours every blank looks alike
-  } else if (back_color_erase && screen != nullptr) {
+  } else if (backColourErase_ && screen != nullptr) {
     // The clear leaves the cells blank in the background colour set: that of
     // most of the screen's blanks.
     int count[8] = {};

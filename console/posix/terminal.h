@@ -70,6 +70,7 @@ class TerminalDevice final : public ConsoleDevice {
   int colours_ = 0;           // colours the terminal has
   Palette palette_ = Palette::kNone;
   bool autoMarginGlitch_;     // writing the last cell of the screen scrolls it
+  bool backColourErase_;      // a clear leaves the cells in the background colour set
   int rows_ = 0;
   int columns_ = 0;
   bool tooSmall_ = false;

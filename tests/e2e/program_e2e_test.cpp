@@ -441,7 +441,7 @@ TEST_F(ProgramE2eTest, EachTerminalGetsTheModesItTakes) {
 TEST_F(ProgramE2eTest, TheFirstPaintSendsOnlyWhatIsOnTheScreen) {
   PtyTerminal reference(Options());
   ASSERT_TRUE(WaitForPrompt(reference));
-  for (const char* term : {"xterm-256color", "xterm-direct", "xterm", "linux", "rxvt-unicode-256color"}) {
+  for (const char* term : {"xterm-256color", "xterm-direct", "xterm", "linux", "rxvt-unicode-256color", "tmux-256color"}) {
     SCOPED_TRACE(term);
     PtyOptions options = Options();
     options.term = term;
