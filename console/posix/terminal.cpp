@@ -72,6 +72,11 @@ bool TakesCursorColour(const char* type) {
   return false;
 }
 
+// Terminals that ignore the cursor colour's reset (and do not report the
+// colour either, so far): there the colour changes only once the terminal
+// has told it, so that it can be given back.
+bool IgnoresCursorReset(const char* type) { return std::strncmp(type, "rxvt", 4) == 0; }
+
 // Terminals known to take xterm's meta-sends-escape modes (and to save and
 // restore them), where Alt would otherwise set the eighth bit.
 bool TakesMetaModes(const char* type) {
@@ -279,7 +284,11 @@ void TerminalDevice::ComposeStart(const char* type) {
     awaitingCursorColour_ = true;
   } else if (TakesCursorColour(type)) {
     start_ += kAskCursorColour;
-    start_ += std::string("\x1b]12;") + kCursorColour + "\x07";
+    if (IgnoresCursorReset(type)) {
+      cursorColourOnAnswer_ = true;
+    } else {
+      start_ += std::string("\x1b]12;") + kCursorColour + "\x07";
+    }
     cursorColourBack_ = "\x1b]112\x07";
     awaitingCursorColour_ = true;
   }
@@ -329,6 +338,10 @@ void TerminalDevice::TakeReport(const std::string& report) {
     cursorColourBack_ = "\x1b]12;" + colour + "\x07";
   }
   ComposeEnd();
+  if (cursorColourOnAnswer_ && !restored_) {
+    out_ += std::string("\x1b]12;") + kCursorColour + "\x07";
+    Send();
+  }
 }
 
 TerminalDevice::~TerminalDevice() {
