@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "console/signals.h"
 #include "savedata/save_file.h"
@@ -17,14 +18,14 @@ constexpr CallSite Site(Call call) { return CallSite{Activity::kBackup, call}; }
 // The temporary file, removed unless it became the backup.
 class TemporaryFile {
  public:
-  TemporaryFile(FileOps& files, unsigned bits) : files_(files) {
+  TemporaryFile(FileOps& files, unsigned bits) : files_(files), name_(files.found.BackupTemporary()) {
     // A file left by a run that was killed during its copy.
-    if (int error = files_.Remove(kBackupTempName); error != 0 && error != ENOENT) FailIo(error, Site(Call::kRemove));
-    CheckIo(files_.Create(kBackupTempName, bits, &fd_), Site(Call::kCreate));
+    if (int error = files_.Remove(name_.c_str()); error != 0 && error != ENOENT) FailIo(error, Site(Call::kRemove));
+    CheckIo(files_.Create(name_.c_str(), bits, &fd_), Site(Call::kCreate));
   }
   ~TemporaryFile() {
     if (fd_ >= 0) files_.Close(fd_);
-    if (!renamed_) files_.Remove(kBackupTempName);
+    if (!renamed_) files_.Remove(name_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -37,12 +38,13 @@ class TemporaryFile {
     CheckIo(files_.Close(fd), Site(Call::kClose));
   }
   void RenameTo(const char* name) {
-    CheckIo(files_.Rename(kBackupTempName, name), Site(Call::kRename));
+    CheckIo(files_.Rename(name_.c_str(), name), Site(Call::kRename));
     renamed_ = true;
   }
 
  private:
   FileOps& files_;
+  const std::string name_;
   int fd_ = -1;
   bool renamed_ = false;
 };
@@ -50,7 +52,7 @@ class TemporaryFile {
 }  // namespace
 
 void MakeBackup(FileOps& files) {
-  OpenFile save(files, kSaveFileName, false, Activity::kBackupRead);
+  OpenFile save(files, files.found.saveFile.c_str(), false, Activity::kBackupRead);
   const std::int64_t size = save.Size();
   unsigned bits = 0;
   CheckIo(files.Permissions(save.fd(), &bits), save.Site(Call::kSize));
@@ -65,7 +67,7 @@ void MakeBackup(FileOps& files) {
     done += static_cast<std::int64_t>(copied);
   }
   copy.SyncAndClose();
-  copy.RenameTo(kBackupName);
+  copy.RenameTo(files.found.Backup().c_str());
   CheckIo(files.SyncFolder("."), Site(Call::kSyncFolder));
   save.Close();
 }

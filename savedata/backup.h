@@ -6,13 +6,11 @@
 
 namespace keldoran {
 
-// Where the copy is written before it replaces the backup; one left by a run
-// that was killed during the copy is replaced by the next.
-inline constexpr const char* kBackupTempName = "savegame.dbs.bak.tmp";
-
-// Copies "savegame.dbs" as it is now to "savegame.dbs.bak", with the save
-// file's permission bits: into a new temporary file, synced, renamed over the
-// old backup, and the folder synced. On failure the old backup stays, no
+// Copies the save file (as found, "savegame.dbs") as it is now to its name
+// with ".bak" added, with the save file's permission bits: into a new
+// temporary file (".bak.tmp"; one left by a run that was killed during the
+// copy is replaced by the next), synced, renamed over the old backup, and the
+// folder synced. On failure the old backup stays, no
 // temporary file is left, and the failure is thrown.
 void MakeBackup(FileOps& files);
 

@@ -242,7 +242,8 @@ std::int64_t SearchName(OpenFile& file, std::string_view name, std::size_t buffe
 SearchResult FindCharacter(Console& console, FileOps& files, std::string_view typedName) {
   WriteAt(console, "PLEASE WAIT", 0, 23, colours::kBlinkingWhite);
   UpdateScreen(console);  // it covers the search, which may take a while
-  OpenFile file(files, kSaveFileName, true, Activity::kSearch);
+  // The save file is looked up here, at the run's first open of it.
+  OpenFile file(files, &files.found.saveFile, true, Activity::kSearch);
   std::int64_t offset = SearchName(file, typedName);
   file.Close();
   SearchResult result;
@@ -252,7 +253,7 @@ SearchResult FindCharacter(Console& console, FileOps& files, std::string_view ty
 }
 
 void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& currentIndex) {
-  OpenFile file(files, kSaveFileName, true, Activity::kRoster);
+  OpenFile file(files, files.found.saveFile.c_str(), true, Activity::kRoster);
   const std::int64_t size = file.Size();
   for (RosterEntry& entry : roster) entry.name.clear();
   std::uint8_t block[kRecordSize];
@@ -272,7 +273,7 @@ void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& cu
 }
 
 void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record) {
-  OpenFile file(files, kSaveFileName, true, Activity::kReadRecord);
+  OpenFile file(files, files.found.saveFile.c_str(), true, Activity::kReadRecord);
   std::uint8_t block[kRecordSize];
   std::size_t n = file.Read(block, kRecordSize, offset);
   std::memcpy(record.bytes.data(), block, n);
@@ -291,7 +292,7 @@ void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const
   const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   Delay(console, std::max(0, kSaveWaitMs - static_cast<int>(spent.count())));
 
-  OpenFile file(files, kSaveFileName, true, Activity::kSave);
+  OpenFile file(files, files.found.saveFile.c_str(), true, Activity::kSave);
   const std::int64_t size = file.Size();
   // Of a record that the end of the file cut short, only the part inside the file is written back.
   const std::size_t count =

@@ -84,4 +84,9 @@ int MemoryFiles::Remove(const char* path) { return files.erase(path) != 0 ? 0 : 
 
 int MemoryFiles::SyncFolder(const char*) { return 0; }
 
+int MemoryFiles::List(const char*, std::vector<std::string>* names) {
+  for (const auto& file : files) names->push_back(file.first);
+  return 0;
+}
+
 }  // namespace keldoran::testing
