@@ -42,11 +42,10 @@ void PutText(Console& console, std::string_view text) {
   }
 }
 
-// Hands what was written to the device (which shows it by the next wait) and
-// tests the result; every console write ends here.
-void Flush(Console& console) {
+// Every console write ends here (the device shows it by the next wait): a
+// request to end, or the interrupt key typed meanwhile, is noticed at once.
+void AfterWrite(Console& console) {
   CheckTermination();
-  CheckIo(console.device.Present(console.screen, false), kScreenWrite);
   console.device.Poll();
   CheckInterrupt(console);
 }
@@ -75,7 +74,7 @@ void CheckInterrupt(Console& console) {
 
 bool WriteUnchecked(Console& console, std::string_view text) {
   PutText(console, text);
-  return console.device.Present(console.screen, true) == 0 && console.device.Showing();
+  return console.device.Present(console.screen) == 0 && console.device.Showing();
 }
 
 void SetupScreen(Console& console) {
@@ -84,7 +83,7 @@ void SetupScreen(Console& console) {
   FillScreen(screen, screen.normalColour);
   screen.cursorColumn = 1;
   screen.cursorRow = 1;
-  Flush(console);
+  AfterWrite(console);
 }
 
 void ClearScreen(Console& console) {
@@ -92,7 +91,7 @@ void ClearScreen(Console& console) {
   FillScreen(screen, screen.currentColour);
   screen.cursorColumn = 1;
   screen.cursorRow = 1;
-  Flush(console);
+  AfterWrite(console);
 }
 
 void MoveCursor(Console& console, std::uint8_t column, std::uint8_t row) {
@@ -113,7 +112,7 @@ void SetColour(Console& console, std::uint8_t colour) {
 
 void WriteText(Console& console, std::string_view text) {
   PutText(console, text.substr(0, kMaxTextLength));
-  Flush(console);
+  AfterWrite(console);
 }
 
 void WriteNumber(Console& console, std::int32_t value, int width) {
@@ -210,7 +209,7 @@ void WriteAt(Console& console, std::string_view text, int column, int row, int c
   WriteText(console, copy);
 }
 
-void UpdateScreen(Console& console) { CheckIo(console.device.Present(console.screen, true), kScreenWrite); }
+void UpdateScreen(Console& console) { CheckIo(console.device.Present(console.screen), kScreenWrite); }
 
 void Delay(Console& console, int milliseconds) {
   for (int left = milliseconds; left > 0;) {

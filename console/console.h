@@ -59,11 +59,11 @@ constexpr int kBlinkingWhite = 143;
 class ConsoleDevice {
  public:
   virtual ~ConsoleDevice() = default;
-  // The model has changed. With now, the display is brought up to date before
-  // returning; otherwise it may be left until the program next waits (for a
-  // key, a delay, or a long operation), so that a burst of writes reaches the
-  // terminal as one update. Returns 0 or the errno of a failed write.
-  virtual int Present(const Screen& screen, bool now) = 0;
+  // Brings the display up to date with the model. The console calls it when
+  // the program next waits (for a key, a delay, or a long operation), so that
+  // a burst of writes reaches the terminal as one update. Returns 0 or the
+  // errno of a failed write.
+  virtual int Present(const Screen& screen) = 0;
   virtual void Beep() = 0;
   // Waits for one key press. Leaves *key empty when a signal or a change of
   // the terminal's size woke the wait, so that the caller can look at the

@@ -20,7 +20,8 @@ void CheckTermination();
 // that has gone away ends it as a hang-up does).
 void RequestTermination(int signal);
 
-bool TakeResize();
+// Whether the size changed since the last call; clears the note.
+bool TestAndClearResize();
 bool ResizePending();
 
 }  // namespace keldoran

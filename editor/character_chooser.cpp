@@ -6,11 +6,7 @@ namespace keldoran {
 namespace {
 
 void DrawList(Console& console, int currentIndex, const Roster& roster) {
-  for (int i = 1; i <= 6; ++i) {
-    MoveCursor(console, 8, static_cast<std::uint8_t>(17 + i));
-    SetColour(console, i == currentIndex ? colours::kBlinkingLightRed : colours::kLightBlue);
-    WriteText(console, roster[static_cast<std::size_t>(i - 1)].name);
-  }
+  DrawRoster(console, roster, currentIndex, colours::kBlinkingLightRed);
   // Entry 7 has no row: the cursor then rests on row 24.
   MoveCursor(console, 8, static_cast<std::uint8_t>(17 + currentIndex));
 }

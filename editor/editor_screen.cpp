@@ -10,6 +10,14 @@ int LabelColour(int field) {
   return colour;
 }
 
+void DrawRoster(Console& console, const Roster& roster, int currentIndex, int highlight) {
+  for (int i = 1; i <= 6; ++i) {
+    MoveCursor(console, 8, static_cast<std::uint8_t>(17 + i));
+    SetColour(console, static_cast<std::uint8_t>(i == currentIndex ? highlight : colours::kLightBlue));
+    WriteText(console, roster[static_cast<std::size_t>(i - 1)].name);
+  }
+}
+
 void DrawEditorScreen(EditorState& state) {
   Console& console = state.console;
   ClearScreen(console);
@@ -25,11 +33,7 @@ void DrawEditorScreen(EditorState& state) {
     SetColour(console, colours::kLightGrey);
     WriteValueText(console, state.names, state.record, field);
   }
-  for (int i = 1; i <= 6; ++i) {
-    MoveCursor(console, 8, static_cast<std::uint8_t>(17 + i));
-    SetColour(console, i == state.currentIndex ? colours::kLightRed : colours::kLightBlue);
-    WriteText(console, state.roster[static_cast<std::size_t>(i - 1)].name);
-  }
+  DrawRoster(console, state.roster, state.currentIndex, colours::kLightRed);
   WriteAt(console, kKeyHelp, 3, 25, colours::kYellow);
 }
 

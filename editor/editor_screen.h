@@ -15,4 +15,8 @@ void DrawEditorScreen(EditorState& state);
 // The colour of a field's label, by its group.
 int LabelColour(int field);
 
+// The party's first six names at rows 18..23, the current one in the
+// highlight colour, the others light blue.
+void DrawRoster(Console& console, const Roster& roster, int currentIndex, int highlight);
+
 }  // namespace keldoran

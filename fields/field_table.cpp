@@ -1,102 +1,143 @@
 #include "fields/field_table.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace keldoran {
 namespace {
-
-struct Fixed {
-  int column;
-  int row;
-  std::string_view label;
-  std::int32_t upperBound;
-  int step;
-};
-
-// Fields 1..23, one by one.
-constexpr Fixed kFirstFields[] = {
-    {1, 1, "Name:       ", 0, 0},        {1, 2, "Gender:     ", 1, 1},
-    {1, 3, "Race:       ", 10, 1},       {1, 4, "Occupation: ", 13, 1},
-    {23, 1, "Level:  ", 0, 0},           {23, 2, "Exp:    ", kExperienceBound, 1000},
-    {23, 3, "Gold:   ", 9999999, 100},   {23, 4, "Armor:  ", 10, 1},
-    {1, 6, "Age:  ", 999, 1},            {1, 7, "Life: ", 99, 1},
-    {12, 6, "HP:   ", 999, 1},           {22, 6, "/", 999, 1},
-    {12, 7, "Stam: ", 999, 1},           {22, 7, "/", 999, 1},
-    {29, 6, "MKS: ", 999999, 1},         {1, 9, "STR: ", 18, 1},
-    {1, 10, "INT: ", 18, 1},             {1, 11, "PIE: ", 18, 1},
-    {1, 12, "VIT: ", 18, 1},             {1, 13, "DEX: ", 18, 1},
-    {1, 14, "SPD: ", 18, 1},             {1, 15, "PER: ", 18, 1},
-    {1, 16, "KAR: ", 18, 1},
-};
-
-constexpr std::string_view kRealmLabels[] = {"Fire:   ", "Water:  ", "Air:    ",
-                                             "Earth:  ", "Mental  ", "Divine: "};
-
-constexpr std::string_view kSkillLabels[] = {
-    "WAND & DAGGER ", "SWORD         ", "AXE           ", "MACE & FLAIL  ", "POLE & STAFF  ",
-    "THROW         ", "SLING         ", "BOW           ", "SHIELD        ", "HANDS & FEET  ",
-    "SWIMMING      ", "CLIMBING      ", "SCOUTING      ", "MUSIC         ", "ORATORY       ",
-    "LEGERDEMAIN   ", "SKULDUGGERY   ", "NINJUTSU      ", "FIREARMS      ", "REFLEXTION    ",
-    "SNAKE SPEED   ", "EAGLE EYE     ", "POWER STRIKE  ", "MIND CONTROL  ", "ARTIFACTS     ",
-    "MYTHOLOGY     ", "MAPPING       ", "SCRIBE        ", "DIPLOMACY     ", "ALCHEMY       ",
-    "THEOLOGY      ", "THEOSOPHY     ", "THAUMATURGY   ", "KIRIJITSU     ",
-};
-
-void Set(FieldDescriptor& row, int column, int rowNumber, std::string_view label, std::int32_t upperBound,
-         int step) {
-  row.column = static_cast<std::int16_t>(column);
-  row.row = static_cast<std::int16_t>(rowNumber);
-  row.label = std::string(label.substr(0, kMaxLabelLength));
-  row.upperBound = upperBound;
-  row.step = static_cast<std::int16_t>(step);
-}
 
 constexpr FieldStorage Number(std::size_t offset, int cellWidth, int textWidth, ValueKind kind = ValueKind::Unsigned) {
   return FieldStorage{kind, static_cast<std::uint16_t>(offset), static_cast<std::uint8_t>(cellWidth),
                       static_cast<std::uint8_t>(textWidth)};
 }
 
+// A byte shown as its name from a name table.
+constexpr FieldStorage Code(std::size_t offset, ValueKind kind) {
+  return FieldStorage{kind, static_cast<std::uint16_t>(offset), 1, 0};
+}
+
+// Everything about one field, in one place.
+struct FieldRow {
+  int column;
+  int row;
+  std::string_view label;
+  std::int32_t upperBound;
+  int step;
+  FieldStorage storage;
+};
+
+using namespace record;
+
+// Fields 1..89, in the order Up and Down walk them.
+constexpr FieldRow kFieldRows[] = {
+    {1, 1, "Name:       ", 0, 0, FieldStorage{ValueKind::Name, kName, 0, 0}},  // 1
+    {1, 2, "Gender:     ", 1, 1, Code(kGender, ValueKind::Gender)},  // 2
+    {1, 3, "Race:       ", 10, 1, Code(kRace, ValueKind::Race)},  // 3
+    {1, 4, "Occupation: ", 13, 1, Code(kOccupation, ValueKind::Occupation)},  // 4
+    {23, 1, "Level:  ", 0, 0, Number(kLevel, 2, 9)},  // 5
+    {23, 2, "Exp:    ", kExperienceBound, 1000, Number(kExperience, 4, 9, ValueKind::Signed)},  // 6
+    {23, 3, "Gold:   ", 9999999, 100, Number(kGold, 4, 9, ValueKind::Signed)},  // 7
+    {23, 4, "Armor:  ", 10, 1, Number(kArmor, 1, 9, ValueKind::Armor)},  // 8
+    {1, 6, "Age:  ", 999, 1, Number(kAge, 2, 3, ValueKind::Age)},  // 9
+    {1, 7, "Life: ", 99, 1, Number(kLife, 2, 3)},  // 10
+    {12, 6, "HP:   ", 999, 1, Number(kHitPoints, 2, 4)},  // 11
+    {22, 6, "/", 999, 1, Number(kHitPointsMax, 2, 4)},  // 12
+    {12, 7, "Stam: ", 999, 1, Number(kStamina, 2, 4)},  // 13
+    {22, 7, "/", 999, 1, Number(kStaminaMax, 2, 4)},  // 14
+    {29, 6, "MKS: ", 999999, 1, Number(kMks, 4, 6, ValueKind::Signed)},  // 15
+    {1, 9, "STR: ", 18, 1, Number(kAttributes + 0, 1, 2)},  // 16
+    {1, 10, "INT: ", 18, 1, Number(kAttributes + 1, 1, 2)},  // 17
+    {1, 11, "PIE: ", 18, 1, Number(kAttributes + 2, 1, 2)},  // 18
+    {1, 12, "VIT: ", 18, 1, Number(kAttributes + 3, 1, 2)},  // 19
+    {1, 13, "DEX: ", 18, 1, Number(kAttributes + 4, 1, 2)},  // 20
+    {1, 14, "SPD: ", 18, 1, Number(kAttributes + 5, 1, 2)},  // 21
+    {1, 15, "PER: ", 18, 1, Number(kAttributes + 6, 1, 2)},  // 22
+    {1, 16, "KAR: ", 18, 1, Number(kAttributes + 7, 1, 2)},  // 23
+    {11, 11, "Fire:   ", 300, 1, Number(SpellCurrent(0), 2, 4)},  // 24
+    {23, 11, "/", 300, 1, Number(SpellMaximum(0), 2, 4)},  // 25
+    {11, 12, "Water:  ", 300, 1, Number(SpellCurrent(1), 2, 4)},  // 26
+    {23, 12, "/", 300, 1, Number(SpellMaximum(1), 2, 4)},  // 27
+    {11, 13, "Air:    ", 300, 1, Number(SpellCurrent(2), 2, 4)},  // 28
+    {23, 13, "/", 300, 1, Number(SpellMaximum(2), 2, 4)},  // 29
+    {11, 14, "Earth:  ", 300, 1, Number(SpellCurrent(3), 2, 4)},  // 30
+    {23, 14, "/", 300, 1, Number(SpellMaximum(3), 2, 4)},  // 31
+    {11, 15, "Mental  ", 300, 1, Number(SpellCurrent(4), 2, 4)},  // 32
+    {23, 15, "/", 300, 1, Number(SpellMaximum(4), 2, 4)},  // 33
+    {11, 16, "Divine: ", 300, 1, Number(SpellCurrent(5), 2, 4)},  // 34
+    {23, 16, "/", 300, 1, Number(SpellMaximum(5), 2, 4)},  // 35
+    {29, 11, "1] ", kItemNumberBound, 1, Number(ItemNumber(1), 2, 3)},  // 36
+    {29, 12, "2] ", kItemNumberBound, 1, Number(ItemNumber(2), 2, 3)},  // 37
+    {29, 13, "3] ", kItemNumberBound, 1, Number(ItemNumber(3), 2, 3)},  // 38
+    {29, 14, "4] ", kItemNumberBound, 1, Number(ItemNumber(4), 2, 3)},  // 39
+    {29, 15, "5] ", kItemNumberBound, 1, Number(ItemNumber(5), 2, 3)},  // 40
+    {29, 16, "6] ", kItemNumberBound, 1, Number(ItemNumber(6), 2, 3)},  // 41
+    {29, 17, "7] ", kItemNumberBound, 1, Number(ItemNumber(7), 2, 3)},  // 42
+    {29, 18, "8] ", kItemNumberBound, 1, Number(ItemNumber(8), 2, 3)},  // 43
+    {29, 19, "9] ", kItemNumberBound, 1, Number(ItemNumber(9), 2, 3)},  // 44
+    {28, 20, "10] ", kItemNumberBound, 1, Number(ItemNumber(10), 2, 3)},  // 45
+    {36, 11, "11] ", kItemNumberBound, 1, Number(ItemNumber(11), 2, 3)},  // 46
+    {36, 12, "12] ", kItemNumberBound, 1, Number(ItemNumber(12), 2, 3)},  // 47
+    {36, 13, "13] ", kItemNumberBound, 1, Number(ItemNumber(13), 2, 3)},  // 48
+    {36, 14, "14] ", kItemNumberBound, 1, Number(ItemNumber(14), 2, 3)},  // 49
+    {36, 15, "15] ", kItemNumberBound, 1, Number(ItemNumber(15), 2, 3)},  // 50
+    {36, 16, "16] ", kItemNumberBound, 1, Number(ItemNumber(16), 2, 3)},  // 51
+    {36, 17, "17] ", kItemNumberBound, 1, Number(ItemNumber(17), 2, 3)},  // 52
+    {36, 18, "18] ", kItemNumberBound, 1, Number(ItemNumber(18), 2, 3)},  // 53
+    {36, 19, "19] ", kItemNumberBound, 1, Number(ItemNumber(19), 2, 3)},  // 54
+    {36, 20, "20] ", kItemNumberBound, 1, Number(ItemNumber(20), 2, 3)},  // 55
+    {45, 3, "WAND & DAGGER ", 100, 1, Number(kSkills + 0, 1, 3)},  // 56
+    {45, 4, "SWORD         ", 100, 1, Number(kSkills + 1, 1, 3)},  // 57
+    {45, 5, "AXE           ", 100, 1, Number(kSkills + 2, 1, 3)},  // 58
+    {45, 6, "MACE & FLAIL  ", 100, 1, Number(kSkills + 3, 1, 3)},  // 59
+    {45, 7, "POLE & STAFF  ", 100, 1, Number(kSkills + 4, 1, 3)},  // 60
+    {45, 8, "THROW         ", 100, 1, Number(kSkills + 5, 1, 3)},  // 61
+    {45, 9, "SLING         ", 100, 1, Number(kSkills + 6, 1, 3)},  // 62
+    {45, 10, "BOW           ", 100, 1, Number(kSkills + 7, 1, 3)},  // 63
+    {45, 11, "SHIELD        ", 100, 1, Number(kSkills + 8, 1, 3)},  // 64
+    {45, 12, "HANDS & FEET  ", 100, 1, Number(kSkills + 9, 1, 3)},  // 65
+    {45, 13, "SWIMMING      ", 100, 1, Number(kSkills + 10, 1, 3)},  // 66
+    {45, 14, "CLIMBING      ", 100, 1, Number(kSkills + 11, 1, 3)},  // 67
+    {45, 15, "SCOUTING      ", 100, 1, Number(kSkills + 12, 1, 3)},  // 68
+    {45, 16, "MUSIC         ", 100, 1, Number(kSkills + 13, 1, 3)},  // 69
+    {45, 17, "ORATORY       ", 100, 1, Number(kSkills + 14, 1, 3)},  // 70
+    {45, 18, "LEGERDEMAIN   ", 100, 1, Number(kSkills + 15, 1, 3)},  // 71
+    {45, 19, "SKULDUGGERY   ", 100, 1, Number(kSkills + 16, 1, 3)},  // 72
+    {63, 3, "NINJUTSU      ", 100, 1, Number(kSkills + 17, 1, 3)},  // 73
+    {63, 4, "FIREARMS      ", 100, 1, Number(kSkills + 18, 1, 3)},  // 74
+    {63, 5, "REFLEXTION    ", 100, 1, Number(kSkills + 19, 1, 3)},  // 75
+    {63, 6, "SNAKE SPEED   ", 100, 1, Number(kSkills + 20, 1, 3)},  // 76
+    {63, 7, "EAGLE EYE     ", 100, 1, Number(kSkills + 21, 1, 3)},  // 77
+    {63, 8, "POWER STRIKE  ", 100, 1, Number(kSkills + 22, 1, 3)},  // 78
+    {63, 9, "MIND CONTROL  ", 100, 1, Number(kSkills + 23, 1, 3)},  // 79
+    {63, 10, "ARTIFACTS     ", 100, 1, Number(kSkills + 24, 1, 3)},  // 80
+    {63, 11, "MYTHOLOGY     ", 100, 1, Number(kSkills + 25, 1, 3)},  // 81
+    {63, 12, "MAPPING       ", 100, 1, Number(kSkills + 26, 1, 3)},  // 82
+    {63, 13, "SCRIBE        ", 100, 1, Number(kSkills + 27, 1, 3)},  // 83
+    {63, 14, "DIPLOMACY     ", 100, 1, Number(kSkills + 28, 1, 3)},  // 84
+    {63, 15, "ALCHEMY       ", 100, 1, Number(kSkills + 29, 1, 3)},  // 85
+    {63, 16, "THEOLOGY      ", 100, 1, Number(kSkills + 30, 1, 3)},  // 86
+    {63, 17, "THEOSOPHY     ", 100, 1, Number(kSkills + 31, 1, 3)},  // 87
+    {63, 18, "THAUMATURGY   ", 100, 1, Number(kSkills + 32, 1, 3)},  // 88
+    {63, 19, "KIRIJITSU     ", 100, 1, Number(kSkills + 33, 1, 3)},  // 89
+};
+static_assert(std::size(kFieldRows) == kFieldCount);
+
+const FieldStorage& StorageOf(int field) { return kFieldRows[field - 1].storage; }
+
 }  // namespace
 
 void BuildFieldTable(FieldTable& table, NameTables& names) {
   FillNameTables(names);
   table[0] = FieldDescriptor{};
-  int field = 1;
-  for (const Fixed& f : kFirstFields) Set(table[field++], f.column, f.row, f.label, f.upperBound, f.step);
-  for (int realm = 0; realm < 6; ++realm) {
-    Set(table[field++], 11, 11 + realm, kRealmLabels[realm], 300, 1);
-    Set(table[field++], 23, 11 + realm, "/", 300, 1);
+  for (int field = 1; field <= kFieldCount; ++field) {
+    const FieldRow& from = kFieldRows[field - 1];
+    FieldDescriptor& row = table[static_cast<std::size_t>(field)];
+    row.column = static_cast<std::int16_t>(from.column);
+    row.row = static_cast<std::int16_t>(from.row);
+    row.label = std::string(from.label.substr(0, kMaxLabelLength));
+    row.upperBound = from.upperBound;
+    row.step = static_cast<std::int16_t>(from.step);
   }
-  for (int slot = 1; slot <= 20; ++slot) {
-    std::string label = std::to_string(slot) + "] ";
-    int column = slot <= 9 ? 29 : slot == 10 ? 28 : 36;
-    int row = slot <= 10 ? 10 + slot : slot;
-    Set(table[field++], column, row, label, kItemNumberBound, 1);
-  }
-  for (int skill = 1; skill <= 34; ++skill) {
-    bool left = skill <= 17;
-    Set(table[field++], left ? 45 : 63, left ? skill + 2 : skill - 15, kSkillLabels[skill - 1], 100, 1);
-  }
-}
-
-FieldStorage StorageOf(int field) {
-  using namespace record;
-  if (field == 1) return FieldStorage{ValueKind::Name, kName, 0, 0};
-  if (field == 2) return FieldStorage{ValueKind::Gender, kGender, 1, 0};
-  if (field == 3) return FieldStorage{ValueKind::Race, kRace, 1, 0};
-  if (field == 4) return FieldStorage{ValueKind::Occupation, kOccupation, 1, 0};
-  if (field == 5) return Number(kLevel, 2, 9);
-  if (field == 6) return Number(kExperience, 4, 9, ValueKind::Signed);
-  if (field == 7) return Number(kGold, 4, 9, ValueKind::Signed);
-  if (field == 8) return Number(kArmor, 1, 9, ValueKind::Armor);
-  if (field == 9) return Number(kAge, 2, 3, ValueKind::Age);
-  if (field == 10) return Number(kLife, 2, 3);
-  if (field >= 11 && field <= 14) return Number(kHitPoints + 2 * static_cast<std::size_t>(field - 11), 2, 4);
-  if (field == 15) return Number(kMks, 4, 6, ValueKind::Signed);
-  if (field >= 16 && field <= 23) return Number(kAttributes + static_cast<std::size_t>(field - 16), 1, 2);
-  if (field >= 24 && field <= 35) return Number(kSpellPoints + 2 * static_cast<std::size_t>(field - 24), 2, 4);
-  if (field >= 36 && field <= 55) return Number(ItemNumber(static_cast<std::size_t>(field - 35)), 2, 3);
-  return Number(kSkills + static_cast<std::size_t>(field - 56), 1, 3);
 }
 
 int ShownAge(std::uint16_t stored) { return (7 * static_cast<int>(stored) + 5) / 10; }
@@ -104,7 +145,7 @@ int ShownAge(std::uint16_t stored) { return (7 * static_cast<int>(stored) + 5) /
 ValueBinding BindField(CharacterRecord& record, int field) {
   ValueBinding binding;
   if (field < 2 || field > kFieldCount) return binding;
-  FieldStorage storage = StorageOf(field);
+  const FieldStorage& storage = StorageOf(field);
   std::uint8_t* cell = &record.bytes[storage.offset];
   switch (storage.cellWidth) {
     case 1: binding.byteRef.at = cell; break;
@@ -116,7 +157,8 @@ ValueBinding BindField(CharacterRecord& record, int field) {
 }
 
 void WriteValueText(Console& console, const NameTables& names, const CharacterRecord& record, int field) {
-  FieldStorage storage = StorageOf(field);
+  if (field < 1 || field > kFieldCount) return;
+  const FieldStorage& storage = StorageOf(field);
   const std::uint8_t* cell = &record.bytes[storage.offset];
   switch (storage.kind) {
     case ValueKind::Name:

@@ -46,10 +46,9 @@ struct FieldStorage {
   std::uint8_t textWidth;  // columns of a number, right-aligned
 };
 
-// Fills the field table and the name tables.
+// Fills the field table, from one fixed row per field, and the name tables.
 void BuildFieldTable(FieldTable& table, NameTables& names);
 
-FieldStorage StorageOf(int field);
 inline int ValueColumn(const FieldDescriptor& row) { return row.column + static_cast<int>(row.label.size()); }
 
 // The shown age: the stored value times 0.7, a half rounded up.

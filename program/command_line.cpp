@@ -6,10 +6,7 @@
 
 #include "program/game_folder.h"
 #include "program/platform_words.h"
-
-#ifndef KELDORAN_VERSION
-#define KELDORAN_VERSION "0.0.0"
-#endif
+#include "program/version.h"
 
 namespace {
 

@@ -63,7 +63,4 @@ inline void SetU8(CharacterRecord& r, std::size_t offset, std::uint8_t v) { SetU
 inline void SetU16(CharacterRecord& r, std::size_t offset, std::uint16_t v) { SetU16(&r.bytes[offset], v); }
 inline void SetI32(CharacterRecord& r, std::size_t offset, std::int32_t v) { SetI32(&r.bytes[offset], v); }
 
-// The armour byte is signed.
-inline std::int8_t GetArmor(const CharacterRecord& r) { return static_cast<std::int8_t>(r.bytes[record::kArmor]); }
-
 }  // namespace keldoran

@@ -51,7 +51,7 @@ void RequestTermination(int signal) { terminationFlag = signal; }
 
 bool ResizePending() { return resizeFlag != 0; }
 
-bool TakeResize() {
+bool TestAndClearResize() {
   if (resizeFlag == 0) return false;
   resizeFlag = 0;
   return true;

@@ -7,8 +7,6 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
-#undef lines
-#undef columns
 
 #include <langinfo.h>
 #include <poll.h>
@@ -156,7 +154,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
   device->out_ += device->start_;
   // The main screen still shows what was there before: clear it. The
   // alternate screen is never used, so that the last screen stays visible.
-  device->TakeSize();
+  device->ResetForSize();
   Append(device->out_, cursor_normal);
   return device;
 }
@@ -192,7 +190,7 @@ void TerminalDevice::LoadTerminfoKeys() {
   }
 }
 
-void TerminalDevice::TakeSize() {
+void TerminalDevice::ResetForSize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
     // Only 80x25 is ever drawn, so any size the terminal reports will do.
@@ -297,9 +295,8 @@ int TerminalDevice::Send() {
   return error;
 }
 
-int TerminalDevice::Present(const Screen& screen, bool now) {
-  if (!now) return 0;
-  if (TakeResize()) TakeSize();
+int TerminalDevice::Present(const Screen& screen) {
+  if (TestAndClearResize()) ResetForSize();
   if (!tooSmall_) Draw(screen);
   return Send();
 }
@@ -330,13 +327,13 @@ int TerminalDevice::ReadKey(std::optional<DosKey>* key) {
         return 0;
       }
       if (got < 0) return errno;
-      TakeBytes(bytes, static_cast<std::size_t>(got), decoded);
+      DecodeBytes(bytes, static_cast<std::size_t>(got), decoded);
     }
     Queue(decoded);
   }
 }
 
-void TerminalDevice::TakeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded) {
+void TerminalDevice::DecodeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded) {
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t byte = bytes[i];
     // Undo the marking of breaks: 255 255 is a 255, 255 0 0 a break, 255 0 x a byte x.
@@ -373,7 +370,7 @@ void TerminalDevice::Poll() {
   ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
   if (got <= 0) return;  // what went wrong is for the next key read to report
   std::vector<DosKey> decoded;
-  TakeBytes(bytes, static_cast<std::size_t>(got), decoded);
+  DecodeBytes(bytes, static_cast<std::size_t>(got), decoded);
   Queue(decoded);
 }
 
@@ -395,7 +392,7 @@ int TerminalDevice::Delay(int milliseconds) {
 void TerminalDevice::Restore(const Screen& screen) {
   if (restored_) return;
   restored_ = true;
-  if (TakeResize()) TakeSize();
+  if (TestAndClearResize()) ResetForSize();
   if (!tooSmall_) {
     Draw(screen);
   }

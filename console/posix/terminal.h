@@ -22,7 +22,7 @@ class TerminalDevice final : public ConsoleDevice {
   static std::unique_ptr<TerminalDevice> Open(std::string* why);
   ~TerminalDevice() override;
 
-  int Present(const Screen& screen, bool now) override;
+  int Present(const Screen& screen) override;
   void Beep() override;
   int ReadKey(std::optional<DosKey>* key) override;
   void Poll() override;
@@ -39,13 +39,16 @@ class TerminalDevice final : public ConsoleDevice {
   };
   TerminalDevice(bool utf8, const termios& modes);
   void LoadTerminfoKeys();
-  void TakeSize();
+  // Reads the terminal's size and starts the display afresh for it: cleared,
+  // or the notice of a terminal too small.
+  void ResetForSize();
   void Draw(const Screen& screen);
   void DrawCell(int column, int row, const Cell& cell);
   void SetPen(const Cell& cell);
   void MoveTo(int column, int row);
   int Send();
-  void TakeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded);
+  // Bytes from the terminal into key presses, the break mark picked out.
+  void DecodeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded);
   void Queue(const std::vector<DosKey>& decoded);
 
   bool utf8_;

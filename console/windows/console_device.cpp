@@ -109,7 +109,7 @@ std::unique_ptr<WindowsConsoleDevice> WindowsConsoleDevice::Open(std::string* wh
   SetConsoleMode(device->in_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
   CONSOLE_CURSOR_INFO cursor{25, TRUE};
   SetConsoleCursorInfo(device->out_, &cursor);
-  device->TakeSize();
+  device->ResetForSize();
   return device;
 }
 
@@ -117,7 +117,7 @@ WindowsConsoleDevice::~WindowsConsoleDevice() {
   if (!restored_) Restore(presented_);
 }
 
-int WindowsConsoleDevice::TakeSize() {
+int WindowsConsoleDevice::ResetForSize() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(out_, &info)) return LastError();
   left_ = info.srWindow.Left;
@@ -176,20 +176,19 @@ int WindowsConsoleDevice::Draw(const Screen& screen) {
   return 0;
 }
 
-int WindowsConsoleDevice::Present(const Screen& screen, bool now) {
-  if (!now) return 0;
+int WindowsConsoleDevice::Present(const Screen& screen) {
   if (beep_) {
     beep_ = false;
     DWORD done = 0;
     WriteConsoleW(out_, L"\a", 1, &done, nullptr);
   }
-  if (TakeResize()) {
-    if (int error = TakeSize(); error != 0) return error;
+  if (TestAndClearResize()) {
+    if (int error = ResetForSize(); error != 0) return error;
   }
   return tooSmall_ ? 0 : Draw(screen);
 }
 
-int WindowsConsoleDevice::TakeEvents() {
+int WindowsConsoleDevice::ReadInputEvents() {
   DWORD waiting = 0;
   if (!GetNumberOfConsoleInputEvents(in_, &waiting)) return LastError();
   while (waiting > 0) {
@@ -221,11 +220,11 @@ int WindowsConsoleDevice::ReadKey(std::optional<DosKey>* key) {
     DWORD woke = WaitForMultipleObjects(waits[1] != nullptr ? 2 : 1, waits, FALSE, INFINITE);
     if (woke == WAIT_FAILED) return LastError();
     if (woke == WAIT_OBJECT_0 + 1) return 0;  // the control handler: the caller looks at the flags
-    if (int error = TakeEvents(); error != 0) return error;
+    if (int error = ReadInputEvents(); error != 0) return error;
   }
 }
 
-void WindowsConsoleDevice::Poll() { TakeEvents(); }
+void WindowsConsoleDevice::Poll() { ReadInputEvents(); }
 
 void WindowsConsoleDevice::DiscardTypeAhead() {
   FlushConsoleInputBuffer(in_);

@@ -18,7 +18,7 @@ class WindowsConsoleDevice final : public ConsoleDevice {
   static std::unique_ptr<WindowsConsoleDevice> Open(std::string* why);
   ~WindowsConsoleDevice() override;
 
-  int Present(const Screen& screen, bool now) override;
+  int Present(const Screen& screen) override;
   void Beep() override { beep_ = true; }
   int ReadKey(std::optional<DosKey>* key) override;
   void Poll() override;
@@ -32,9 +32,12 @@ class WindowsConsoleDevice final : public ConsoleDevice {
   // The size of a console window, or false when it has none.
   static bool WindowSize(int* columns, int* rows);
   WindowsConsoleDevice() = default;
-  int TakeSize();
+  // Reads the window's size and starts the display afresh for it: redrawn
+  // whole, or the notice of a console too small.
+  int ResetForSize();
   int Draw(const Screen& screen);
-  int TakeEvents();
+  // Takes in the pending input events without waiting.
+  int ReadInputEvents();
 
   void* in_ = nullptr;
   void* out_ = nullptr;

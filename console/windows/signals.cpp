@@ -63,6 +63,6 @@ void RequestTermination(int signal) { terminationFlag = signal; }
 
 bool ResizePending() { return resizeFlag != 0; }
 
-bool TakeResize() { return resizeFlag.exchange(0) != 0; }
+bool TestAndClearResize() { return resizeFlag.exchange(0) != 0; }
 
 }  // namespace keldoran

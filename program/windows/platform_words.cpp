@@ -3,6 +3,6 @@
 namespace keldoran {
 
 const char* const kInterruptKey = "Ctrl+Break";
-const char* const kManualLine = "The manual: README.md, beside keldoran.exe\n";
+const char* const kManualLine = "The manual: keldoran.html, in the zip beside keldoran.exe\n";
 
 }  // namespace keldoran

@@ -240,6 +240,7 @@ TEST_F(ConsoleTest, CtrlCIsAnOrdinaryCode) {
 
 // A failed write to the display or read of a key ends in the runtime error
 // report for the terminal's call site, with the code of the system's error.
+// What is written reaches the display when the program next waits.
 TEST_F(ConsoleTest, FailedDisplayWritesAndKeyReadsAreRuntimeErrors) {
   struct Case {
     int presentError, readError;
@@ -248,12 +249,12 @@ TEST_F(ConsoleTest, FailedDisplayWritesAndKeyReadsAreRuntimeErrors) {
     int code;
   };
   const Case cases[] = {
-      {EIO, 0, [&] { WriteText(console, "x"); }, {Activity::kScreen, Call::kWrite}, 5},
+      {EIO, 0, [&] { WriteText(console, "x"); Delay(console, 10); }, {Activity::kScreen, Call::kWrite}, 5},
       {EIO, 0, [&] { ReadKeyCode(console); }, {Activity::kScreen, Call::kWrite}, 5},
 #ifdef _WIN32
-      {112, 0, [&] { WriteAt(console, "x", 1, 1, 7); }, {Activity::kScreen, Call::kWrite}, 101},  // disk full
+      {112, 0, [&] { WriteAt(console, "x", 1, 1, 7); UpdateScreen(console); }, {Activity::kScreen, Call::kWrite}, 101},  // disk full
 #else
-      {ENOSPC, 0, [&] { WriteAt(console, "x", 1, 1, 7); }, {Activity::kScreen, Call::kWrite}, 101},
+      {ENOSPC, 0, [&] { WriteAt(console, "x", 1, 1, 7); UpdateScreen(console); }, {Activity::kScreen, Call::kWrite}, 101},
 #endif
       {0, EIO, [&] { ReadKeyCode(console); }, {Activity::kKeyboard, Call::kRead}, 5},
       {0, EBADF, [&] { ReadLine(console); }, {Activity::kKeyboard, Call::kRead}, EBADF},

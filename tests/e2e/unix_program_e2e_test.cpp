@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "program/version.h"
 #include "tests/e2e/pty_terminal.h"
 #include "tests/support/scratch_folder.h"
 

@@ -1,35 +1,74 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and makes its Debian package, then
-# looks inside both without touching the system: the binary, the manual and
-# the licence are where users expect them, the package's Depends were worked
-# out from the binary, and the unpacked binary answers --version.
+# looks inside both without touching the system: the binary, the gzipped
+# manual, the copyright file and the changelog are where Debian puts them,
+# the package's Depends were worked out from the binary, the unpacked binary
+# answers --version, lintian finds no error or warning and, in a hardened
+# build, hardening-check finds every protection.
+# Usage: check_package.sh BUILD VERSION HARDENED
+# HARDENED is OFF, or the compiler (CMake's id) of a hardened build.
 set -euo pipefail
-build=$1 version=$2
+build=$1 version=$2 hardened=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/keldoran-package-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+docs="share/doc/keldoran/README.md share/doc/keldoran/copyright share/doc/keldoran/changelog.gz"
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for file in bin/keldoran share/man/man1/keldoran.1 share/doc/keldoran/README.md share/doc/keldoran/LICENSE; do
+for file in bin/keldoran share/man/man1/keldoran.1.gz $docs; do
   [ -f "$scratch/prefix/$file" ] || fail "cmake --install did not put $file under the prefix"
 done
+[ ! -e "$scratch/prefix/share/doc/keldoran/LICENSE" ] || fail "the licence is installed beside the copyright file"
+gzip -dc "$scratch/prefix/share/man/man1/keldoran.1.gz" | grep -q "\"keldoran $version\"" ||
+  fail "the installed manual does not carry version $version"
 
-(cd "$build" && cpack -G DEB -B "$scratch/cpack" >/dev/null) || fail "cpack -G DEB failed"
+(cd "$build" && cpack -G DEB -B "$scratch/cpack" >/dev/null 2>&1) || fail "cpack -G DEB failed"
 arch=$(dpkg --print-architecture)
 deb="$scratch/cpack/keldoran_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$scratch/cpack")"
 
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/keldoran ./usr/share/man/man1/keldoran.1 ./usr/share/doc/keldoran/LICENSE; do
-  grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
+for file in bin/keldoran share/man/man1/keldoran.1.gz $docs; do
+  grep -q " ./usr/$file\$" <<<"$contents" || fail "the package lacks /usr/$file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libncursesw6\|libtinfo6' <<<"$depends" || fail "Depends does not name the curses library: $depends"
-for field in Description Section; do
-  [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field"
-done
 
 dpkg-deb -x "$deb" "$scratch/unpacked"
-answer=$("$scratch/unpacked/usr/bin/keldoran" --version)
+binary="$scratch/unpacked/usr/bin/keldoran"
+answer=$("$binary" --version)
 [ "$answer" = "keldoran $version" ] || fail "the unpacked binary says '$answer'"
+
+if command -v lintian >/dev/null; then
+  # Every tag down to pedantic and info is shown; errors and warnings fail.
+  tags=$(lintian --display-info --display-experimental --pedantic --tag-display-limit 0 "$deb" 2>&1 |
+    grep -v 'root privileges' || true)
+  [ -n "$tags" ] && sed 's/^/lintian: /' <<<"$tags"
+  ! grep -q '^[EW]:' <<<"$tags" || fail "lintian reports errors or warnings"
+else
+  echo "lintian: SKIPPED, lintian is not installed (scripts/setup --tests installs it)"
+fi
+if [ "$hardened" = OFF ]; then
+  echo "hardening-check: SKIPPED, this build is not hardened (sanitizers, fuzzing or a debug build)"
+elif command -v hardening-check >/dev/null; then
+  skip=()
+  # The control-flow marking survives the link only if every object has it,
+  # the C library's start files too; where they lack it no binary has it.
+  start=$(${CC:-cc} -print-file-name=Scrt1.o 2>/dev/null || true)
+  if ! readelf -n "$start" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
+    skip+=(--nocfprotection)
+    echo "hardening-check: control flow integrity not required, the C library's start files ($start) are not marked for it"
+  fi
+  # Clang with this C library's C++ headers calls a checked function only
+  # where it knows a buffer's size and cannot prove the call safe, so a binary
+  # may have none for hardening-check to find; the flag is checked with GCC.
+  if [ "$hardened" = Clang ]; then
+    skip+=(--nofortify)
+    echo "hardening-check: fortified functions not required of a Clang build"
+  fi
+  report=$(hardening-check "${skip[@]}" "$binary") || fail "hardening-check finds protections missing:"$'\n'"$report"
+  printf '%s\n' "$report"
+else
+  echo "hardening-check: SKIPPED, devscripts is not installed (scripts/setup --tests installs it)"
+fi
 echo "package ok: $(basename "$deb"), Depends: $depends"

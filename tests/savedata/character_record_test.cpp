@@ -16,10 +16,6 @@ TEST(CharacterRecordTest, ValuesAreLittleEndianAndUnaligned) {
   EXPECT_EQ(GetI32(r, record::kExperience), -2);
   r.bytes[21] = 0x01;
   EXPECT_EQ(GetI32(r, record::kGold), 0x100);
-  for (auto [byte, value] : {std::pair{251, -5}, {128, -128}, {127, 127}, {0, 0}}) {
-    r.bytes[record::kArmor] = static_cast<std::uint8_t>(byte);
-    EXPECT_EQ(GetArmor(r), value);
-  }
 }
 
 TEST(CharacterRecordTest, OffsetsOfTheRepeatedCells) {

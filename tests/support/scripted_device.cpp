@@ -1,7 +1,5 @@
 #include "tests/support/scripted_device.h"
 
-#include <csignal>
-
 #include "console/signals.h"
 
 namespace keldoran::testing {
@@ -26,22 +24,13 @@ ScriptedDevice& ScriptedDevice::Interrupt() {
   return *this;
 }
 
-ScriptedDevice& ScriptedDevice::Terminate() {
-  script_.push_back({Kind::Terminate, {}, {}});
-  return *this;
-}
-
 ScriptedDevice& ScriptedDevice::Then(std::function<void()> check) {
   script_.push_back({Kind::Check, {}, std::move(check)});
   return *this;
 }
 
-int ScriptedDevice::Present(const Screen& screen, bool now) {
-  ++presents;
-  if (now) {
-    ++updates;
-    shown = screen;
-  }
+int ScriptedDevice::Present(const Screen& screen) {
+  shown = screen;
   return presentError;
 }
 
@@ -59,9 +48,6 @@ int ScriptedDevice::ReadKey(std::optional<DosKey>* key) {
     case Kind::Interrupt:
       RaiseInterrupt();
       return 0;
-    case Kind::Terminate:
-      RequestTermination(SIGTERM);
-      return 0;
     case Kind::Key:
     case Kind::Check:
       break;
@@ -70,10 +56,7 @@ int ScriptedDevice::ReadKey(std::optional<DosKey>* key) {
   return 0;
 }
 
-void ScriptedDevice::DiscardTypeAhead() {
-  ++discards;
-  script_.clear();
-}
+void ScriptedDevice::DiscardTypeAhead() { script_.clear(); }
 
 std::string RowText(const Screen& screen, int row, int fromColumn, int toColumn) {
   std::string text;
@@ -81,12 +64,6 @@ std::string RowText(const Screen& screen, int row, int fromColumn, int toColumn)
     text.push_back(static_cast<char>(screen.At(column, row).character));
   }
   return text;
-}
-
-std::string ScreenDump(const Screen& screen) {
-  std::string dump;
-  for (int row = 1; row <= kScreenRows; ++row) dump += RowText(screen, row) + "|\n";
-  return dump;
 }
 
 }  // namespace keldoran::testing

@@ -21,11 +21,10 @@ class ScriptedDevice final : public ConsoleDevice {
   ScriptedDevice& Press(std::uint8_t scan);  // an extended key
   ScriptedDevice& Code(std::uint8_t code);   // an ordinary key by its code
   ScriptedDevice& Interrupt();               // the interrupt key
-  ScriptedDevice& Terminate();               // SIGTERM arrives
   // Runs a check when the program next waits for a key, then goes on with the script.
   ScriptedDevice& Then(std::function<void()> check);
 
-  int Present(const Screen& screen, bool now) override;
+  int Present(const Screen& screen) override;
   void Beep() override { ++beeps; }
   int ReadKey(std::optional<DosKey>* key) override;
   void DiscardTypeAhead() override;
@@ -34,18 +33,15 @@ class ScriptedDevice final : public ConsoleDevice {
     return 0;
   }
 
-  int presents = 0;
-  int updates = 0;  // presents that asked for the screen now
-  Screen shown;     // the model as the last of them showed it
+  Screen shown;  // the model as the display last showed it
   int beeps = 0;
-  int discards = 0;
   int presentError = 0;  // what every Present returns
   int readError = 0;     // what every ReadKey returns, without a key
   std::vector<int> delays;
   std::size_t keysLeft() const { return script_.size(); }
 
  private:
-  enum class Kind { Key, Interrupt, Terminate, Check };
+  enum class Kind { Key, Interrupt, Check };
   struct Step {
     Kind kind;
     DosKey key;
@@ -56,7 +52,5 @@ class ScriptedDevice final : public ConsoleDevice {
 
 // The characters of a row between two columns, both included.
 std::string RowText(const Screen& screen, int row, int fromColumn = 1, int toColumn = kScreenColumns);
-// The whole screen as 25 lines of text, for failure messages.
-std::string ScreenDump(const Screen& screen);
 
 }  // namespace keldoran::testing

@@ -1,0 +1,63 @@
+# Writes the Debian changelog of the native package from the project's own
+# changelog: "## VERSION (YYYY-MM-DD)" starts a release, "- " an item, and
+# indented lines continue it.
+# Variables: CHANGELOG (input), OUTPUT, PACKAGE, VERSION (the release that the
+# newest entry must be), MAINTAINER.
+
+# Debian's dates carry the day of the week (lintian checks it): Zeller's rule.
+function(debian_date iso result)
+  string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${iso}")
+  set(year ${CMAKE_MATCH_1})
+  math(EXPR month "${CMAKE_MATCH_2}")
+  math(EXPR day "${CMAKE_MATCH_3}")
+  set(names Mon Tue Wed Thu Fri Sat Sun)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  set(y ${year})
+  set(m ${month})
+  if(m LESS 3)
+    math(EXPR m "${m} + 12")
+    math(EXPR y "${y} - 1")
+  endif()
+  # 0 = Saturday in Zeller's count; shifted so that 0 = Monday.
+  math(EXPR h "(${day} + (13 * (${m} + 1)) / 5 + ${y} + ${y} / 4 - ${y} / 100 + ${y} / 400) % 7")
+  math(EXPR weekday "(${h} + 5) % 7")
+  list(GET names ${weekday} weekday_name)
+  math(EXPR month_index "${month} - 1")
+  list(GET months ${month_index} month_name)
+  if(day LESS 10)
+    set(day "0${day}")
+  endif()
+  set(${result} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+# One list element a line; a semicolon would split a line, so it is held as
+# a placeholder meanwhile.
+file(READ "${CHANGELOG}" text)
+string(REPLACE ";" "<semicolon>" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+set(out "")
+set(release "")
+set(first "")
+foreach(line IN LISTS lines)
+  string(REPLACE "<semicolon>" ";" line "${line}")
+  if(line MATCHES "^## ([^ ]+) \\(([0-9]+-[0-9]+-[0-9]+)\\)$")
+    if(release)
+      string(APPEND out "\n -- ${MAINTAINER}  ${date}\n\n")
+    endif()
+    set(release ${CMAKE_MATCH_1})
+    debian_date(${CMAKE_MATCH_2} date)
+    if(NOT first)
+      set(first ${release})
+    endif()
+    string(APPEND out "${PACKAGE} (${release}) unstable; urgency=medium\n\n")
+  elseif(release AND line MATCHES "^- (.*)$")
+    string(APPEND out "  * ${CMAKE_MATCH_1}\n")
+  elseif(release AND line MATCHES "^  +(.*)$")
+    string(APPEND out "    ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+if(NOT first STREQUAL VERSION)
+  message(FATAL_ERROR "${CHANGELOG}: the newest release is '${first}', the project's version is ${VERSION}")
+endif()
+string(APPEND out "\n -- ${MAINTAINER}  ${date}\n")
+file(WRITE "${OUTPUT}" "${out}")
