@@ -80,6 +80,7 @@ Ending RunToTheEnd(Console& console, FileOps& files) {
     ending.status = RunProgram(console, files, &ending.words);
   } catch (const IoFailure& failure) {
     ending.status = failure.code;
+    ending.reported = true;
     ending.words = DescribeFailure(failure, files.found);
     if (!ReportRuntimeError(console, failure)) ending.report = FormatRuntimeError(failure);
   } catch (const ProgramExit& exit) {

@@ -39,6 +39,7 @@ struct Ending {
   int signal = 0;
   std::string report;  // the runtime error report the screen could not show
   std::string words;   // the failure in words, or the hint after a name not found, for standard error
+  bool reported = false;  // a runtime error report ended the run
 };
 
 // The whole program, every way out turned into its ending.

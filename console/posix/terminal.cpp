@@ -94,6 +94,9 @@ bool NamesUtf8() {
 
 std::unique_ptr<ConsoleDevice> OpenSystemConsole(std::string* why) { return TerminalDevice::Open(why); }
 
+// A terminal stays open after the program; there is nothing to keep.
+void KeepWindowToBeRead() {}
+
 std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     *why = "needs an interactive terminal on standard input and standard output";
