@@ -1,10 +1,17 @@
 // Process-wide flags that signal handlers set; everything else only reads and clears them.
 #pragma once
 
+#ifndef _WIN32
+#include <termios.h>
+
+#include <string_view>
+#endif
+
 namespace keldoran {
 
 // Installs the handlers: SIGINT sets the interrupt flag, SIGTERM and SIGHUP ask
-// the program to end, SIGWINCH notes a size change.
+// the program to end, SIGWINCH notes a size change; SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL and SIGABRT give the terminal back and end the program as they would.
 void InstallSignalHandlers();
 
 bool InterruptPending();
@@ -23,5 +30,14 @@ void RequestTermination(int signal);
 // Whether the size changed since the last call; clears the note.
 bool TestAndClearResize();
 bool ResizePending();
+
+#ifndef _WIN32
+// What gives the terminal back after a crash: its modes and the bytes that
+// end what the start asked of it, kept where the crash handler can use them
+// without allocating. Called again whenever the bytes change; cleared once
+// the terminal is given back. Bytes beyond a few kilobytes are dropped.
+void SetCrashRestore(const termios& modes, std::string_view endBytes);
+void ClearCrashRestore();
+#endif
 
 }  // namespace keldoran

@@ -30,7 +30,7 @@ void ChooseCharacter(EditorState& state, int& currentIndex, Roster roster) {
     DrawList(console, currentIndex, roster);
     if (key == keys::kEnter) break;
   }
-  ReadCharacter(state.files, roster[static_cast<std::size_t>(currentIndex - 1)].recordOffset, state.record);
+  ReadCharacter(state.files, roster[static_cast<std::size_t>(currentIndex - 1)].recordOffset, state.record, &state.seen);
   DrawEditorScreen(state);
 }
 

@@ -52,7 +52,7 @@ void EditLoop(EditorState& state) {
       case keys::kCtrlLeft: AdjustField(state, selected, "--", binding); break;
       case keys::kInsert:
         WriteCharacter(console, state.files, state.roster[static_cast<std::size_t>(state.currentIndex - 1)].recordOffset,
-                       state.record, !state.backupMade);
+                       state.record, state.seen, !state.backupMade);
         state.backupMade = true;
         break;
       case keys::kTab: ChooseCharacter(state, state.currentIndex, state.roster); break;

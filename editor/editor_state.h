@@ -21,6 +21,7 @@ struct EditorState {
   Roster roster;
   int currentIndex = 1;
   CharacterRecord record;  // the record buffer
+  RecordSnapshot seen;     // what the save file held at its place when it was read or last saved
   bool backupMade = false;  // the first save of a run makes the backup first
 };
 

@@ -12,6 +12,7 @@ constexpr const char* kSave = kSaveFileName;
 constexpr const char* kItems = kItemListName;
 constexpr const char* kTerminal = "terminal";
 constexpr const char* kBackupFile = kBackupName;
+constexpr const char* kBackupTemp = kBackupTempName;
 
 const CallSiteInfo kCallSites[] = {
     {{Activity::kScreen, Call::kWrite}, kTerminal, "writing to the screen", "write"},
@@ -35,7 +36,7 @@ const CallSiteInfo kCallSites[] = {
     {{Activity::kItemList, Call::kRead}, kItems, "reading the item list", "pread"},
     {{Activity::kItemList, Call::kClose}, kItems, "reading the item list", "close"},
     {{Activity::kSave, Call::kOpen}, kSave, "saving the character", "open"},
-    {{Activity::kSave, Call::kSize}, kSave, "saving the character", "fstat"},
+    {{Activity::kSave, Call::kLock}, kSave, "saving the character", "flock"},
     {{Activity::kSave, Call::kRead}, kSave, "saving the character", "pread"},
     {{Activity::kSave, Call::kWrite}, kSave, "saving the character", "pwrite"},
     {{Activity::kSave, Call::kSync}, kSave, "saving the character", "fsync"},
@@ -44,8 +45,10 @@ const CallSiteInfo kCallSites[] = {
     {{Activity::kBackupRead, Call::kOpen}, kSave, "making the backup", "open"},
     {{Activity::kBackupRead, Call::kSize}, kSave, "making the backup", "fstat"},
     {{Activity::kBackupRead, Call::kClose}, kSave, "making the backup", "close"},
-    {{Activity::kBackup, Call::kRemove}, kBackupFile, "making the backup", "unlink"},
+    {{Activity::kBackup, Call::kRemove}, kBackupTemp, "making the backup", "unlink"},
     {{Activity::kBackup, Call::kCreate}, kBackupFile, "making the backup", "open"},
+    {{Activity::kBackup, Call::kChown}, kBackupFile, "making the backup", "fchown"},
+    {{Activity::kBackup, Call::kChmod}, kBackupFile, "making the backup", "fchmod"},
     {{Activity::kBackup, Call::kCopy}, kBackupFile, "making the backup", "copy_file_range"},
     {{Activity::kBackup, Call::kSync}, kBackupFile, "making the backup", "fsync"},
     {{Activity::kBackup, Call::kClose}, kBackupFile, "making the backup", "close"},

@@ -15,7 +15,7 @@ constexpr int kShortWriteCode = 101;
 
 // Failures of the program's own, beside the system's error numbers.
 constexpr int kErrorNotRegularFile = 0x10001;  // a folder, FIFO, device or socket: code 5
-constexpr int kErrorFileChanged = 0x10002;     // the record's place no longer holds its name: code 116
+constexpr int kErrorFileChanged = 0x10002;     // the record's place no longer holds what was read there: code 116
 
 // What the program was doing when a call failed. The value is the segment of
 // the report's location, so it must never change once released.
@@ -44,8 +44,11 @@ enum class Call : std::uint16_t {
   kRename = 0x0009,
   kSyncFolder = 0x000A,
   kRemove = 0x000B,
-  kCompare = 0x000C,  // the record's name read back before it is overwritten
-  kList = 0x000D,     // the folder's entries, for a name that differs in case
+  kCompare = 0x000C,  // the record read back before it is overwritten
+  kLock = 0x000D,
+  kChown = 0x000E,
+  kChmod = 0x000F,
+  kList = 0x0010,  // the folder's entries, for a name that differs in case
 };
 
 struct CallSite {

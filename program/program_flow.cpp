@@ -1,8 +1,11 @@
 #include "program/program_flow.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 
 #include "editor/edit_loop.h"
 #include "editor/editor_screen.h"
@@ -63,7 +66,7 @@ int RunProgram(Console& console, FileOps& files, std::string* words) {
   LoadItemNames(files, state->itemNames);
   ClearScreen(console);
   LoadRoster(files, found.nameOffset, state->roster, state->currentIndex);
-  ReadCharacter(files, state->roster[0].recordOffset, state->record);
+  ReadCharacter(files, state->roster[0].recordOffset, state->record, &state->seen);
   DrawEditorScreen(*state);
   EditLoop(*state);
   ShowClosingScreen(console);
@@ -86,6 +89,20 @@ Ending RunToTheEnd(Console& console, FileOps& files) {
   } catch (const ProgramExit& exit) {
     ending.status = exit.status;
     ending.signal = exit.signal;
+  } catch (...) {
+    // A fault of the program's own: it still gives the terminal back, says
+    // so in one line, and ends as an abort does.
+    ending.status = 128 + SIGABRT;
+    ending.signal = SIGABRT;
+    ending.words = "keldoran: internal error";
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      ending.words = "keldoran: out of memory";
+    } catch (const std::exception& error) {
+      ending.words += std::string(" (") + error.what() + ")";
+    } catch (...) {
+    }
   }
   return ending;
 }

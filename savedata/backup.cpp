@@ -18,10 +18,11 @@ constexpr CallSite Site(Call call) { return CallSite{Activity::kBackup, call}; }
 // The temporary file, removed unless it became the backup.
 class TemporaryFile {
  public:
-  TemporaryFile(FileOps& files, unsigned bits) : files_(files), name_(files.found.BackupTemporary()) {
-    // A file left by a run that was killed during its copy.
+  // Only under the save's lock: no other run is writing a copy now, so one
+  // found here was left by a run that was killed during its copy.
+  explicit TemporaryFile(FileOps& files) : files_(files), name_(files.found.BackupTemporary()) {
     if (int error = files_.Remove(name_.c_str()); error != 0 && error != ENOENT) FailIo(error, Site(Call::kRemove));
-    CheckIo(files_.Create(name_.c_str(), bits, &fd_), Site(Call::kCreate));
+    CheckIo(files_.Create(name_.c_str(), &fd_), Site(Call::kCreate));
   }
   ~TemporaryFile() {
     if (fd_ >= 0) files_.Close(fd_);
@@ -54,10 +55,14 @@ class TemporaryFile {
 void MakeBackup(FileOps& files) {
   OpenFile save(files, files.found.saveFile.c_str(), false, Activity::kBackupRead);
   const std::int64_t size = save.Size();
-  unsigned bits = 0;
-  CheckIo(files.Permissions(save.fd(), &bits), save.Site(Call::kSize));
+  FileMode mode;
+  CheckIo(files.Permissions(save.fd(), &mode), save.Site(Call::kSize));
 
-  TemporaryFile copy(files, bits);
+  // Created for its owner alone, the copy gets the save's owner and group
+  // before the save's bits, so that it never grants anyone more than the save.
+  TemporaryFile copy(files);
+  CheckIo(files.SetOwner(copy.fd(), mode), Site(Call::kChown));
+  CheckIo(files.SetBits(copy.fd(), mode), Site(Call::kChmod));
   for (std::int64_t done = 0; done < size;) {
     CheckTermination();
     std::size_t copied = 0;

@@ -6,12 +6,13 @@
 
 namespace keldoran {
 
-// Copies the save file (as found, "savegame.dbs") as it is now to its name
-// with ".bak" added, with the save file's permission bits: into a new
-// temporary file (".bak.tmp"; one left by a run that was killed during the
-// copy is replaced by the next), synced, renamed over the old backup, and the
-// folder synced. On failure the old backup stays, no
-// temporary file is left, and the failure is thrown.
+// Copies the save file (as found: "savegame.dbs" or a name that differs in
+// case) as it is now to its name plus ".bak", with the save file's owner,
+// group and permission bits (never setuid, setgid or sticky): into a new
+// temporary file (the name plus ".bak.tmp"), synced, renamed over the old
+// backup, and the folder synced. The caller holds the save file's lock. On
+// failure the old backup stays, no temporary file is left, and the failure
+// is thrown.
 void MakeBackup(FileOps& files);
 
 }  // namespace keldoran

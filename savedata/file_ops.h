@@ -12,6 +12,14 @@
 
 namespace keldoran {
 
+// Who may do what with a file: its permission bits, never setuid, setgid or
+// sticky, and its owner and group (-1 where the system keeps none).
+struct FileMode {
+  unsigned bits = 0;
+  std::int64_t owner = -1;
+  std::int64_t group = -1;
+};
+
 class FileOps {
  public:
   virtual ~FileOps() = default;
@@ -23,12 +31,20 @@ class FileOps {
   virtual int Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) = 0;
   virtual int Sync(int fd) = 0;
   virtual int Close(int fd) = 0;
-  // For the backup: the permission bits of an open file; a new file, created
-  // where none is (never through a symbolic link), with those bits; copying
-  // a range between the same offsets of two files; renaming over; removing;
-  // syncing a folder.
-  virtual int Permissions(int fd, unsigned* bits) = 0;
-  virtual int Create(const char* path, unsigned bits, int* fd) = 0;
+  // One save at a time: an exclusive advisory lock on an open file, taken
+  // without waiting (*taken false while another holds it), given back when
+  // the file is closed.
+  virtual int TryLock(int fd, bool* taken) = 0;
+  // For the backup: the mode of an open file; a new file, created where none
+  // is (never through a symbolic link), that only its owner may read; giving
+  // it the save's owner and group where the program may (as root, or a group
+  // of the user's own), then the save's permission bits (the group's only
+  // where it got the save's group); copying a range between the same offsets
+  // of two files; renaming over; removing; syncing a folder.
+  virtual int Permissions(int fd, FileMode* mode) = 0;
+  virtual int Create(const char* path, int* fd) = 0;
+  virtual int SetOwner(int fd, const FileMode& mode) = 0;
+  virtual int SetBits(int fd, const FileMode& mode) = 0;
   virtual int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) = 0;
   virtual int Rename(const char* from, const char* to) = 0;
   virtual int Remove(const char* path) = 0;
@@ -41,8 +57,8 @@ class FileOps {
   FoundNames found;
 };
 
-// The real thing: stat, open, fstat, pread, pwrite, fsync, close, fchmod,
-// copy_file_range, rename, unlink, readdir. A call that a signal cuts short is made
+// The real thing: stat, open, fstat, pread, pwrite, fsync, close, flock,
+// fchown, fchmod, copy_file_range, rename, unlink, readdir. A call that a signal cuts short is made
 // again, unless the signal asks the program to end.
 class SystemFileOps final : public FileOps {
  public:
@@ -52,8 +68,11 @@ class SystemFileOps final : public FileOps {
   int Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) override;
   int Sync(int fd) override;
   int Close(int fd) override;
-  int Permissions(int fd, unsigned* bits) override;
-  int Create(const char* path, unsigned bits, int* fd) override;
+  int TryLock(int fd, bool* taken) override;
+  int Permissions(int fd, FileMode* mode) override;
+  int Create(const char* path, int* fd) override;
+  int SetOwner(int fd, const FileMode& mode) override;
+  int SetBits(int fd, const FileMode& mode) override;
   int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) override;
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;

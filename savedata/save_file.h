@@ -49,14 +49,25 @@ bool UseSse2SearchOnly(bool only);
 // Fills the roster from the blocks of 584 bytes that follow the name; sets currentIndex to 1.
 void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& currentIndex);
 
-// Reads up to 584 bytes at the offset; bytes past the end of the file keep what the buffer held.
-void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record);
+// What this run last read or wrote at a record's place, and how many bytes
+// of it the file then held: the guard of the next save there.
+struct RecordSnapshot {
+  std::array<std::uint8_t, kRecordSize> bytes{};
+  std::size_t count = 0;
+};
 
-// Shows "SAVING", waits (making the backup meanwhile, when asked), writes the
-// record at the offset and blanks the message. Only bytes inside the file are
-// written, so the file never grows; nothing is written where the file no
-// longer holds the record's name (the game saved meanwhile).
+// Reads up to 584 bytes at the offset; bytes past the end of the file keep
+// what the buffer held. With seen, also keeps what was read there.
+void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record, RecordSnapshot* seen = nullptr);
+
+// Shows "SAVING", takes the save file's lock (waiting while another run
+// saves), waits (making the backup meanwhile, when asked), writes the record
+// at the offset and blanks the message. Only the bytes seen were read there
+// are written, so the file never grows; nothing is written (116) unless the
+// file still holds every one of them (the game or another run saved
+// meanwhile), nor once the program is asked to end. Afterwards seen holds
+// what was written.
 void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const CharacterRecord& record,
-                    bool makeBackup = false);
+                    RecordSnapshot& seen, bool makeBackup = false);
 
 }  // namespace keldoran

@@ -1,6 +1,11 @@
 #include "console/signals.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "failure/io_check.h"
 
@@ -14,6 +19,44 @@ volatile std::sig_atomic_t resizeFlag = 0;
 extern "C" void OnInterrupt(int) { interruptFlag = 1; }
 extern "C" void OnTerminate(int signal) { terminationFlag = signal; }
 extern "C" void OnResize(int) { resizeFlag = 1; }
+
+// Only async-signal-safe calls from here: write, tcsetattr, signal, raise.
+char crashBytes[4096];
+volatile std::sig_atomic_t crashLength = 0;
+termios crashModes{};
+volatile std::sig_atomic_t crashArmed = 0;
+// A crash from a stack that has overflowed still has room for its handler.
+alignas(16) char crashStack[64 * 1024];
+
+extern "C" void OnCrash(int signal) {
+  if (crashArmed != 0) {
+    const auto length = static_cast<std::size_t>(crashLength);
+    for (std::size_t sent = 0; sent < length;) {
+      ssize_t put = write(STDOUT_FILENO, crashBytes + sent, length - sent);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) break;
+      sent += static_cast<std::size_t>(put);
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &crashModes);
+  }
+  // The crash stays a crash: the default action (a core dump, the status) follows.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void InstallCrashHandlers() {
+  stack_t stack{};
+  stack.ss_sp = crashStack;
+  stack.ss_size = sizeof crashStack;
+  sigaltstack(&stack, nullptr);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    struct sigaction action {};
+    action.sa_handler = OnCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
+    sigaction(signal, &action, nullptr);
+  }
+}
 
 void Install(int signal, void (*handler)(int)) {
   struct sigaction action {};
@@ -35,7 +78,19 @@ void InstallSignalHandlers() {
   // terminal is given back, before the exit, must not stop it either.
   std::signal(SIGTSTP, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  InstallCrashHandlers();
 }
+
+void SetCrashRestore(const termios& modes, std::string_view endBytes) {
+  crashLength = 0;  // a crash meanwhile sends none of the bytes rather than half of them
+  crashModes = modes;
+  const std::size_t length = std::min(endBytes.size(), sizeof crashBytes);
+  std::memcpy(crashBytes, endBytes.data(), length);
+  crashLength = static_cast<std::sig_atomic_t>(length);
+  crashArmed = 1;
+}
+
+void ClearCrashRestore() { crashArmed = 0; }
 
 bool InterruptPending() { return interruptFlag != 0; }
 void RaiseInterrupt() { interruptFlag = 1; }

@@ -43,13 +43,13 @@ const char* const kTooSmall = "KELDORAN needs a terminal of at least 80 columns 
 // Enter as a carriage return. No key makes the terminal send a signal, which
 // would reach every process of the foreground group (a script that started
 // the program, too). A break arrives marked as the bytes 255 0 0.
-void SetKeyModes(termios modes) {
+bool SetKeyModes(termios modes) {
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | IGNBRK | BRKINT | ISTRIP);
   modes.c_iflag |= PARMRK;
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN | ISIG);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  return tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0;
 }
 
 // Terminals that take xterm's colour sequences though their terminfo entry
@@ -135,8 +135,14 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
     *why = "the terminal's modes cannot be read";
     return nullptr;
   }
+  SetCrashRestore(modes, "");
+  if (!SetKeyModes(modes)) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    ClearCrashRestore();
+    *why = "the terminal's modes cannot be set";
+    return nullptr;
+  }
   auto device = std::unique_ptr<TerminalDevice>(new TerminalDevice(utf8, modes));
-  SetKeyModes(modes);
   device->LoadTerminfoKeys();
   // A cursor that shows on black cells, whatever the terminal's own colours.
   const char* setCursor = TerminfoString("Cs");
@@ -155,6 +161,11 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
     device->end_ += "\x1b[?1039r\x1b[?1036r";
   }
   device->out_ += device->start_;
+  // A crash still gives back what the start asked of the terminal.
+  std::string crashEnd;
+  Append(crashEnd, exit_attribute_mode);
+  Append(crashEnd, cursor_normal);
+  SetCrashRestore(modes, crashEnd + device->end_);
   // The main screen still shows what was there before: clear it. The
   // alternate screen is never used, so that the last screen stays visible.
   device->ResetForSize();
@@ -409,6 +420,7 @@ void TerminalDevice::Restore(const Screen& screen) {
   }
   Send();
   tcsetattr(STDIN_FILENO, TCSANOW, &savedModes_);
+  ClearCrashRestore();
 }
 
 }  // namespace keldoran

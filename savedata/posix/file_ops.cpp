@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,24 +81,59 @@ int SystemFileOps::Sync(int fd) { return Retried([&] { return ::fsync(fd); }) !=
 // After EINTR the descriptor is closed all the same: it is never closed twice.
 int SystemFileOps::Close(int fd) { return ::close(fd) != 0 && errno != EINTR ? errno : 0; }
 
-int SystemFileOps::Permissions(int fd, unsigned* bits) {
-  struct stat info {};
-  if (Retried([&] { return ::fstat(fd, &info); }) != 0) return errno;
-  *bits = info.st_mode & 07777;
+int SystemFileOps::TryLock(int fd, bool* taken) {
+  if (Retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
+    *taken = true;
+    return 0;
+  }
+  if (errno != EWOULDBLOCK) return errno;
+  *taken = false;
   return 0;
 }
 
-int SystemFileOps::Create(const char* path, unsigned bits, int* fd) {
+int SystemFileOps::Permissions(int fd, FileMode* mode) {
+  struct stat info {};
+  if (Retried([&] { return ::fstat(fd, &info); }) != 0) return errno;
+  // A copy of a set-user-ID file made by another user must not run as that user.
+  mode->bits = info.st_mode & 0777;
+  mode->owner = info.st_uid;
+  mode->group = info.st_gid;
+  return 0;
+}
+
+int SystemFileOps::Create(const char* path, int* fd) {
   int result = Retried([&] { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
   if (result < 0) return errno;
-  if (Retried([&] { return ::fchmod(result, static_cast<mode_t>(bits)); }) != 0) {
-    int error = errno;
-    ::close(result);
-    ::unlink(path);
-    return error;
-  }
   *fd = result;
   return 0;
+}
+
+int SystemFileOps::SetOwner(int fd, const FileMode& mode) {
+  struct stat info {};
+  if (Retried([&] { return ::fstat(fd, &info); }) != 0) return errno;
+  const bool otherOwner = mode.owner >= 0 && static_cast<std::int64_t>(info.st_uid) != mode.owner;
+  const bool otherGroup = mode.group >= 0 && static_cast<std::int64_t>(info.st_gid) != mode.group;
+  auto change = [&](std::int64_t owner, std::int64_t group) {
+    const auto uid = static_cast<uid_t>(owner);
+    const auto gid = static_cast<gid_t>(group);
+    return Retried([&] { return ::fchown(fd, uid, gid); }) == 0 ? 0 : errno;
+  };
+  int error = 0;
+  // As root (or wherever the system allows it), the copy of a user's save stays the user's.
+  if (otherOwner) error = change(mode.owner, mode.group);
+  // Otherwise only a group of the runner's own can be given; where not even
+  // that, the copy stays the runner's alone (SetBits drops the group's bits).
+  if ((!otherOwner || error == EPERM) && otherGroup) error = change(-1, mode.group);
+  return error == EPERM ? 0 : error;
+}
+
+int SystemFileOps::SetBits(int fd, const FileMode& mode) {
+  struct stat info {};
+  if (Retried([&] { return ::fstat(fd, &info); }) != 0) return errno;
+  unsigned bits = mode.bits & 0777;
+  // The group's rights are for the save's group only.
+  if (mode.group >= 0 && static_cast<std::int64_t>(info.st_gid) != mode.group) bits &= ~0070u;
+  return Retried([&] { return ::fchmod(fd, static_cast<mode_t>(bits)); }) != 0 ? errno : 0;
 }
 
 int SystemFileOps::Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "console/signals.h"
 #include "savedata/file_ops.h"
 
 namespace keldoran {
@@ -105,20 +106,42 @@ int SystemFileOps::Close(int fd) {
   return CloseHandle(handle) ? 0 : LastError();
 }
 
-// Windows keeps no permission bits; the backup gets the system's defaults.
-int SystemFileOps::Permissions(int fd, unsigned* bits) {
-  if (HandleOf(fd) == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
-  *bits = 0;
+// The lock covers one byte far past any end of file: a lock on the file's
+// own bytes would also keep this program's other handles from reading them.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kLockOffset = 0xFFFFFFFE;
+
+int SystemFileOps::TryLock(int fd, bool* taken) {
+  OVERLAPPED at{};
+  at.Offset = kLockOffset;
+  at.OffsetHigh = kLockOffsetHigh;
+  if (LockFileEx(HandleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    *taken = true;
+    return 0;
+  }
+  if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) return LastError();
+  *taken = false;
   return 0;
 }
 
-int SystemFileOps::Create(const char* path, unsigned, int* fd) {
+// Windows keeps no permission bits; the backup gets the system's defaults.
+int SystemFileOps::Permissions(int fd, FileMode* mode) {
+  if (HandleOf(fd) == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  *mode = FileMode{};
+  return 0;
+}
+
+int SystemFileOps::Create(const char* path, int* fd) {
   HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   *fd = Keep(handle);
   return 0;
 }
+
+// The new file inherits the folder's access rights.
+int SystemFileOps::SetOwner(int, const FileMode&) { return 0; }
+int SystemFileOps::SetBits(int, const FileMode&) { return 0; }
 
 int SystemFileOps::Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) {
   static std::vector<unsigned char> buffer(1024 * 1024);
@@ -139,7 +162,20 @@ int SystemFileOps::Copy(int from, int to, std::int64_t offset, std::size_t count
 }
 
 int SystemFileOps::Rename(const char* from, const char* to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : LastError();
+  // A scanner or a viewer that holds the old backup open keeps it only for a
+  // moment: the rename is tried again for up to two seconds.
+  constexpr int kRetryMs = 2000;
+  constexpr int kStepMs = 50;
+  for (int waited = 0;; waited += kStepMs) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) ||
+        waited >= kRetryMs) {
+      return static_cast<int>(error);
+    }
+    Sleep(kStepMs);
+    CheckTermination();
+  }
 }
 
 int SystemFileOps::Remove(const char* path) { return DeleteFileA(path) ? 0 : LastError(); }

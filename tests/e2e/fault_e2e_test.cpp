@@ -29,6 +29,36 @@ struct Site {
   int phase;  // each look at savegame.dbs or equiplis.dat before opening it starts one
 };
 
+// A whole session's call sites, by phase (each look at a file before opening
+// it starts one): the search, the item list, the party, the first member, the
+// save's lock and first look at the record, the backup, and the write (the
+// record read again, written, synced, and the lock's file closed last).
+const std::vector<std::string> kExpectedSites = {
+    "1 stat savegame.dbs", "1 open savegame.dbs", "1 fstat savegame.dbs", "1 pread savegame.dbs",
+    "1 close savegame.dbs",
+    "2 stat equiplis.dat", "2 open equiplis.dat", "2 fstat equiplis.dat", "2 pread equiplis.dat",
+    "2 close equiplis.dat",
+    "3 stat savegame.dbs", "3 open savegame.dbs", "3 fstat savegame.dbs", "3 fstat savegame.dbs",
+    "3 pread savegame.dbs", "3 close savegame.dbs",
+    "4 stat savegame.dbs", "4 open savegame.dbs", "4 fstat savegame.dbs", "4 pread savegame.dbs",
+    "4 close savegame.dbs",
+    "5 stat savegame.dbs", "5 open savegame.dbs", "5 fstat savegame.dbs", "5 flock savegame.dbs",
+    "5 pread savegame.dbs",
+    "6 stat savegame.dbs", "6 open savegame.dbs", "6 fstat savegame.dbs", "6 fstat savegame.dbs",
+    "6 fstat savegame.dbs", "6 unlink savegame.dbs.bak.tmp", "6 open savegame.dbs.bak.tmp",
+    "6 fstat savegame.dbs.bak.tmp", "6 fstat savegame.dbs.bak.tmp", "6 fchmod savegame.dbs.bak.tmp",
+    "6 copy_file_range savegame.dbs.bak.tmp", "6 fsync savegame.dbs.bak.tmp", "6 close savegame.dbs.bak.tmp",
+    "6 rename savegame.dbs.bak.tmp", "6 open .", "6 fsync .", "6 close .", "6 close savegame.dbs",
+    "7 stat savegame.dbs", "7 open savegame.dbs", "7 fstat savegame.dbs", "7 pread savegame.dbs",
+    "7 pwrite savegame.dbs", "7 fsync savegame.dbs", "7 close savegame.dbs", "7 close savegame.dbs",
+};
+
+// With the files in capitals: the try of each name itself, then the folder's listing.
+const std::vector<std::string> kExpectedLookUpSites = {
+    "1 stat savegame.dbs", "1 opendir .", "1 readdir .", "1 closedir .",
+    "2 stat equiplis.dat", "2 opendir .", "2 readdir .", "2 closedir .",
+};
+
 class FaultE2eTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -141,14 +171,17 @@ TEST_P(FaultE2eTest, EveryCallSiteThatFindsAFileInCapitals) { EveryCallSiteOf(tr
 void FaultE2eTest::EveryCallSiteOf(bool capitals) {
   const std::string fault = GetParam();
   std::vector<Site> sites = Record(capitals);
-  ASSERT_GT(sites.size(), 30u);
   if (capitals) {
     std::erase_if(sites, [](const Site& site) {
       const bool tryOfTheName = site.call == "stat" && (site.file == "savegame.dbs" || site.file == "equiplis.dat");
       return !tryOfTheName && site.call != "opendir" && site.call != "readdir" && site.call != "closedir";
     });
-    ASSERT_EQ(sites.size(), 8u);
   }
+  // The list is also fixed here, so that a call that disappears, or moves,
+  // fails instead of dropping out of the table unseen.
+  std::vector<std::string> recorded;
+  for (const Site& site : sites) recorded.push_back(std::to_string(site.phase) + " " + site.call + " " + site.file);
+  ASSERT_EQ(recorded, capitals ? kExpectedLookUpSites : kExpectedSites);
   const Bytes oldBackupBytes(oldBackup.begin(), oldBackup.end());
   const std::map<std::string, int> errors = {{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EACCES", EACCES}};
   for (const Site& site : sites) {

@@ -52,7 +52,7 @@ TEST_F(ValueAdjustmentTest, StepsWithinTheRangeOrRefusesTheWholeStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "field " << c.field << " stored " << c.stored << " op " << c.op);
-    ReadCharacter(files, state.roster[0].recordOffset, state.record);
+    ReadCharacter(files, state.roster[0].recordOffset, state.record, &state.seen);
     WriteAt(console, std::string(29, ' '), 0, 23, 0);
     ValueBinding binding = BindField(state.record, c.field);
     Store(binding, c.stored);

@@ -6,10 +6,12 @@
 //   KELDORAN_FAULT=<call>:<n>:<EIO|ENOSPC|EACCES|EINTR|short>
 //   KELDORAN_FAULT_LOG=<file>   one line per counted call: "<call> <file>"
 //   KELDORAN_FAULT_FAST_WAIT=1  timed waits return at once
+//   KELDORAN_FAULT_SLOW_COPY=<ms>  each copy into the backup takes that long more
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,9 +34,10 @@ struct Fault {
   int error = 0;  // 0: a short count
   bool active = false;
 } fault;
-int counts[16];
 const char* const kCalls[] = {"stat", "open", "fstat", "pread", "pwrite", "fsync", "close",
-                              "copy_file_range", "rename", "unlink", "fchmod", "opendir", "readdir", "closedir"};
+                              "copy_file_range", "rename", "unlink", "fchmod", "flock", "fchown",
+                              "opendir", "readdir", "closedir"};
+int counts[std::size(kCalls)];
 DIR* listed[8];  // the folder's listings in progress
 
 bool Listed(DIR* folder) {
@@ -193,10 +196,32 @@ int fchmod(int fd, mode_t mode) {
   return Next<int (*)(int, mode_t)>("fchmod")(fd, mode);
 }
 
+int flock(int fd, int operation) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("flock", name) < 0) return -1;
+  return Next<int (*)(int, int)>("flock")(fd, operation);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("fchown", name) < 0) return -1;
+  return Next<int (*)(int, uid_t, gid_t)>("fchown")(fd, owner, group);
+}
+
+// Sleeps the whole time, whatever signals arrive meanwhile, as a slow disk would.
+static void SlowCopy() {
+  const char* ms = std::getenv("KELDORAN_FAULT_SLOW_COPY");
+  if (ms == nullptr) return;
+  const long wait = std::atol(ms);
+  timespec left{wait / 1000, (wait % 1000) * 1000000L};
+  auto sleep = Next<int (*)(const struct timespec*, struct timespec*)>("nanosleep");
+  while (sleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
 ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count, unsigned flags) {
   const char* name = NameOf(out);
   int how = name != nullptr ? Decide("copy_file_range", name) : 0;
   if (how < 0) return -1;
+  if (name != nullptr) SlowCopy();
   if (how > 0 && count > 1) count /= 2;
   return Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range")(in, inOffset, out,
                                                                                             outOffset, count, flags);

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BuildFieldTable(state->fieldTable, state->names);
   LoadItemNames(files, state->itemNames);
   LoadRoster(files, kPartyAt, state->roster, state->currentIndex);
-  ReadCharacter(files, state->roster[0].recordOffset, state->record);
+  ReadCharacter(files, state->roster[0].recordOffset, state->record, &state->seen);
   try {
     DrawEditorScreen(*state);
     EditLoop(*state);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 #include <cstdio>
 
@@ -123,6 +127,39 @@ TEST(NotFoundHintTest, NamesTheNameAndTheFile) {
       {" TAV 2", "savegame.dbs", "keldoran: ' TAV 2' is not in savegame.dbs."},
   };
   for (auto [typed, file, line] : cases) EXPECT_EQ(NotFoundHint(typed, file), line);
+}
+
+}  // namespace
+}  // namespace keldoran
+
+namespace keldoran {
+namespace {
+
+// A fault of the program's own that reaches the top still ends in one line
+// in words, as an abort, so that the entry gives the terminal back first.
+TEST(ProgramEndingTest, AnyOtherExceptionEndsAsAnAbortWithOneLine) {
+  struct Case {
+    std::function<void()> fault;
+    const char* words;
+  };
+  const Case cases[] = {
+      {[] { throw std::runtime_error("no such table"); }, "keldoran: internal error (no such table)"},
+      {[] { throw std::bad_alloc(); }, "keldoran: out of memory"},
+      {[] { throw 42; }, "keldoran: internal error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    testing::ScratchFolder folder;
+    testing::ScriptedDevice device;
+    Console console{device};
+    testing::FaultyFiles files;
+    device.Then(c.fault);
+    Ending ending = RunToTheEnd(console, files);
+    EXPECT_EQ(ending.signal, SIGABRT);
+    EXPECT_EQ(ending.status, 128 + SIGABRT);
+    EXPECT_EQ(ending.words, c.words);
+    EXPECT_TRUE(ending.report.empty());
+  }
 }
 
 }  // namespace

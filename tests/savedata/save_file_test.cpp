@@ -1,7 +1,9 @@
 #include "savedata/save_file.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -9,10 +11,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "failure/io_check.h"
 #include "tests/support/failure_code.h"
 #include "tests/support/faulty_files.h"
+#include "tests/support/memory_files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_device.h"
 #include "tests/support/search_reference.h"
@@ -168,9 +172,10 @@ TEST_F(SaveFileTest, ReadAndWriteWithoutAnEditLeaveTheFileByteIdentical) {
   folder.Write(kSaveFileName, image.bytes);
   for (int k = 0; k < 5; ++k) {
     CharacterRecord r;
+    RecordSnapshot seen;
     std::int64_t offset = image.nameOffset + 584 * k;
-    ReadCharacter(files, offset, r);
-    WriteCharacter(console, files, offset, r);
+    ReadCharacter(files, offset, r, &seen);
+    WriteCharacter(console, files, offset, r, seen);
   }
   EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
   EXPECT_EQ(device.delays, std::vector<int>(5, 3000));
@@ -181,10 +186,11 @@ TEST_F(SaveFileTest, AWriteChangesOnlyTheRecordAtItsOffset) {
   sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
   folder.Write(kSaveFileName, image.bytes);
   CharacterRecord r;
+  RecordSnapshot seen;
   std::int64_t offset = image.nameOffset + 584 * 2;
-  ReadCharacter(files, offset, r);
+  ReadCharacter(files, offset, r, &seen);
   SetI32(r, record::kGold, 123456);
-  WriteCharacter(console, files, offset, r);
+  WriteCharacter(console, files, offset, r, seen);
   Bytes expected = image.bytes;
   std::copy(r.bytes.begin(), r.bytes.end(), expected.begin() + offset);
   EXPECT_EQ(folder.Read(kSaveFileName), expected);
@@ -199,12 +205,13 @@ TEST_F(SaveFileTest, ARecordCutShortByTheEndOfTheFileIsReadAndWrittenOnlyInside)
   folder.Write(kSaveFileName, bytes);
   CharacterRecord r;
   r.bytes.fill(0xEE);
-  ReadCharacter(files, 900, r);
+  RecordSnapshot seen;
+  ReadCharacter(files, 900, r, &seen);
   EXPECT_EQ(r.bytes[0], 'T');
   EXPECT_EQ(r.bytes[99], 'z');
   EXPECT_EQ(r.bytes[100], 0xEE);  // the rest keeps what the buffer held
   r.bytes[8] = 'O';
-  WriteCharacter(console, files, 900, r);
+  WriteCharacter(console, files, 900, r, seen);
   Bytes after = folder.Read(kSaveFileName);
   ASSERT_EQ(after.size(), 1000u);
   bytes[908] = 'O';
@@ -215,10 +222,11 @@ TEST_F(SaveFileTest, AShortWriteReports101AndLeavesTheFileAsItWas) {
   sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
   folder.Write(kSaveFileName, image.bytes);
   CharacterRecord r;
-  ReadCharacter(files, image.nameOffset, r);
+  RecordSnapshot seen;
+  ReadCharacter(files, image.nameOffset, r, &seen);
   std::fill(r.bytes.begin() + record::kNameLength, r.bytes.end(), 0x55);
   files.ShortWrite(1, 100);
-  EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, files, image.nameOffset, r); }), 101);
+  EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, files, image.nameOffset, r, seen); }), 101);
   EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
   EXPECT_EQ(testing::RowText(console.screen, 23, 36, 41), "SAVING");
   EXPECT_EQ(files.openFiles(), 0);
@@ -230,6 +238,9 @@ TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
   CharacterRecord r;
   r.bytes.fill(0x5A);
   std::copy_n(image.bytes.begin() + image.nameOffset, record::kNameLength, r.bytes.begin());  // the same character
+  RecordSnapshot read;
+  std::copy_n(image.bytes.begin() + image.nameOffset, kRecordSize, read.bytes.begin());
+  read.count = kRecordSize;
   Bytes written = image.bytes;
   std::copy(r.bytes.begin(), r.bytes.end(), written.begin() + image.nameOffset);
   struct Case {
@@ -240,11 +251,11 @@ TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
 #ifdef _WIN32
   // The system's own codes: disk full (112, 39), a device error (31), access denied, too many open files.
   const Case cases[] = {{Op::Write, 112, 101}, {Op::Write, 39, 101}, {Op::Write, 31, 31}, {Op::Open, 5, 5},
-                        {Op::Open, 4, 4},      {Op::Size, 31, 31},  {Op::Read, 31, 31},  {Op::Sync, 31, 31},
+                        {Op::Open, 4, 4},      {Op::Lock, 31, 31},  {Op::Read, 31, 31},  {Op::Sync, 31, 31},
                         {Op::Close, 31, 31}};
 #else
   const Case cases[] = {{Op::Write, ENOSPC, 101}, {Op::Write, EDQUOT, 101}, {Op::Write, EIO, 5},
-                        {Op::Open, EACCES, 5},    {Op::Open, EMFILE, 4},    {Op::Size, EIO, 5},
+                        {Op::Open, EACCES, 5},    {Op::Open, EMFILE, 4},    {Op::Lock, ENOLCK, ENOLCK},
                         {Op::Read, EIO, 5},       {Op::Sync, EIO, 5},       {Op::Close, EIO, 5}};
 #endif
   for (Case c : cases) {
@@ -252,7 +263,8 @@ TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
     folder.Write(kSaveFileName, image.bytes);
     FaultyFiles faulty;
     faulty.FailOn(c.op, 1, c.error);
-    EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, faulty, image.nameOffset, r); }), c.code);
+    RecordSnapshot seen = read;
+    EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, faulty, image.nameOffset, r, seen); }), c.code);
     // A failure before or during the write leaves the old record; one after it, the whole new one.
     bool afterTheWrite = c.op == Op::Sync || c.op == Op::Close;
     EXPECT_EQ(folder.Read(kSaveFileName), afterTheWrite ? written : image.bytes);
@@ -334,9 +346,10 @@ TEST_F(SaveFileTest, EveryLaterOpenUsesTheNameFound) {
   int current = 0;
   LoadRoster(files, found.nameOffset, roster, current);
   CharacterRecord r;
-  ReadCharacter(files, roster[0].recordOffset, r);
+  RecordSnapshot seen;
+  ReadCharacter(files, roster[0].recordOffset, r, &seen);
   r.bytes[409] += 1;
-  WriteCharacter(console, files, roster[0].recordOffset, r, true);
+  WriteCharacter(console, files, roster[0].recordOffset, r, seen, true);
   Bytes expected = image.bytes;
   expected[static_cast<std::size_t>(image.nameOffset) + 409] += 1;
   EXPECT_EQ(folder.Read("SAVEGAME.DBS"), expected);
@@ -353,3 +366,96 @@ TEST_F(SaveFileTest, EveryLaterOpenUsesTheNameFound) {
 
 }  // namespace
 }  // namespace keldoran
+
+namespace keldoran {
+namespace {
+
+// The order of the save's file calls is what makes it safe: the lock first
+// (here taken at the third try, another run holding it before), the record's
+// place read back before the backup and again before the write, and the
+// backup whole and synced, folder too, before anything is written.
+TEST(SaveSequenceTest, TheSaveCallsItsFilesInThisOrder) {
+  testing::MemoryFiles files;
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  files.files[kSaveFileName] = image.bytes;
+  testing::ScriptedDevice device;
+  Console console{device};
+  CharacterRecord r;
+  RecordSnapshot seen;
+  ReadCharacter(files, image.nameOffset, r, &seen);
+  r.bytes[409] += 1;
+  std::vector<std::string> log;
+  files.log = &log;
+  files.lockBusy = 2;
+  WriteCharacter(console, files, image.nameOffset, r, seen, true);
+  const std::vector<std::string> first = {
+      "open savegame.dbs",   "lock savegame.dbs",   "lock savegame.dbs",   "lock savegame.dbs",
+      "read savegame.dbs",   "open savegame.dbs",   "size savegame.dbs",   "mode savegame.dbs",
+      "remove savegame.dbs.bak.tmp",                "create savegame.dbs.bak.tmp",
+      "chown savegame.dbs.bak.tmp",                 "chmod savegame.dbs.bak.tmp",
+      "copy savegame.dbs.bak.tmp",                  "sync savegame.dbs.bak.tmp",
+      "close savegame.dbs.bak.tmp",                 "rename savegame.dbs.bak.tmp savegame.dbs.bak",
+      "syncfolder .",        "close savegame.dbs",  "open savegame.dbs",   "read savegame.dbs",
+      "write savegame.dbs",  "sync savegame.dbs",   "close savegame.dbs",  "close savegame.dbs",
+  };
+  EXPECT_EQ(log, first);
+  ASSERT_EQ(device.delays.size(), 3u);
+  EXPECT_EQ(device.delays[0], 50);
+  EXPECT_EQ(device.delays[1], 50);
+  EXPECT_EQ(files.files["savegame.dbs.bak"], image.bytes);
+
+  // A later save of the run makes no backup, and is guarded by what it wrote.
+  log.clear();
+  r.bytes[409] += 1;
+  WriteCharacter(console, files, image.nameOffset, r, seen, false);
+  const std::vector<std::string> later = {
+      "open savegame.dbs", "lock savegame.dbs",  "read savegame.dbs", "open savegame.dbs", "read savegame.dbs",
+      "write savegame.dbs", "sync savegame.dbs", "close savegame.dbs", "close savegame.dbs",
+  };
+  EXPECT_EQ(log, later);
+  EXPECT_EQ(files.files[kSaveFileName][static_cast<std::size_t>(image.nameOffset) + 409],
+            static_cast<std::uint8_t>(image.bytes[static_cast<std::size_t>(image.nameOffset) + 409] + 2));
+  EXPECT_EQ(files.openFiles(), 0u);
+}
+
+}  // namespace
+}  // namespace keldoran
+
+#ifdef _WIN32
+namespace keldoran {
+namespace {
+
+// A backup that another program holds open for a moment (a scanner, a
+// viewer) is replaced once it lets go; one held on longer than two seconds
+// is reported.
+TEST(WindowsRenameTest, ARenameWaitsForAFileHeldOpenForAMoment) {
+  testing::ScratchFolder folder;
+  const std::pair<int, bool> cases[] = {{500, true}, {3500, false}};
+  for (auto [holdMs, renamed] : cases) {
+    SCOPED_TRACE(holdMs);
+    folder.Write("from", std::string("new"));
+    folder.Write("to", std::string("old"));
+    HANDLE held = CreateFileA("to", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread release([&, holdMs = holdMs] {
+      Sleep(static_cast<DWORD>(holdMs));
+      CloseHandle(held);
+    });
+    SystemFileOps files;
+    const int error = files.Rename("from", "to");
+    release.join();
+    if (renamed) {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(folder.Read("to"), ToBytes("new"));
+    } else {
+      EXPECT_TRUE(error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) << error;
+      EXPECT_EQ(folder.Read("to"), ToBytes("old"));
+    }
+    DeleteFileA("from");
+  }
+}
+
+}  // namespace
+}  // namespace keldoran
+#endif

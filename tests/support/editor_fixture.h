@@ -20,7 +20,7 @@ class EditorTest : public ::testing::Test {
     BuildFieldTable(state.fieldTable, state.names);
     LoadItemNames(files, state.itemNames);
     LoadRoster(files, image.nameOffset, state.roster, state.currentIndex);
-    ReadCharacter(files, state.roster[0].recordOffset, state.record);
+    ReadCharacter(files, state.roster[0].recordOffset, state.record, &state.seen);
     SetupScreen(console);
   }
   const Screen& screen() const { return console.screen; }

@@ -72,17 +72,32 @@ int FaultyFiles::Close(int fd) {
   return Fails(Op::Close, &error) ? error : real;
 }
 
-int FaultyFiles::Permissions(int fd, unsigned* bits) {
+int FaultyFiles::TryLock(int fd, bool* taken) {
   int error;
-  return Fails(Op::Permissions, &error) ? error : real_.Permissions(fd, bits);
+  return Fails(Op::Lock, &error) ? error : real_.TryLock(fd, taken);
 }
 
-int FaultyFiles::Create(const char* path, unsigned bits, int* fd) {
+int FaultyFiles::Permissions(int fd, FileMode* mode) {
+  int error;
+  return Fails(Op::Permissions, &error) ? error : real_.Permissions(fd, mode);
+}
+
+int FaultyFiles::Create(const char* path, int* fd) {
   int error;
   if (Fails(Op::Create, &error)) return error;
-  int result = real_.Create(path, bits, fd);
+  int result = real_.Create(path, fd);
   if (result == 0) ++openFiles_;
   return result;
+}
+
+int FaultyFiles::SetOwner(int fd, const FileMode& mode) {
+  int error;
+  return Fails(Op::SetOwner, &error) ? error : real_.SetOwner(fd, mode);
+}
+
+int FaultyFiles::SetBits(int fd, const FileMode& mode) {
+  int error;
+  return Fails(Op::SetBits, &error) ? error : real_.SetBits(fd, mode);
 }
 
 int FaultyFiles::Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) {

@@ -7,7 +7,7 @@
 
 namespace keldoran::testing {
 
-enum class Op { Open, Size, Read, Write, Sync, Close, Permissions, Create, Copy, Rename, Remove, SyncFolder, List };
+enum class Op { Open, Size, Read, Write, Sync, Close, Lock, Permissions, Create, SetOwner, SetBits, Copy, Rename, Remove, SyncFolder, List };
 
 class FaultyFiles final : public FileOps {
  public:
@@ -22,8 +22,11 @@ class FaultyFiles final : public FileOps {
   int Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) override;
   int Sync(int fd) override;
   int Close(int fd) override;
-  int Permissions(int fd, unsigned* bits) override;
-  int Create(const char* path, unsigned bits, int* fd) override;
+  int TryLock(int fd, bool* taken) override;
+  int Permissions(int fd, FileMode* mode) override;
+  int Create(const char* path, int* fd) override;
+  int SetOwner(int fd, const FileMode& mode) override;
+  int SetBits(int fd, const FileMode& mode) override;
   int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) override;
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;

@@ -1,5 +1,6 @@
 // File operations on files held in memory, for the fuzzers: fast, and no
-// disk in between.
+// disk in between. Can also keep a log of its calls, and stand for another
+// run that holds the save file's lock.
 #pragma once
 
 #include <map>
@@ -13,6 +14,10 @@ namespace keldoran::testing {
 class MemoryFiles final : public FileOps {
  public:
   std::map<std::string, std::vector<std::uint8_t>> files;
+  // One line per call, "call file" (or "call" where no file is named), when set.
+  std::vector<std::string>* log = nullptr;
+  // Lock attempts that find the lock taken by another run, before one succeeds.
+  int lockBusy = 0;
 
   int Open(const char* path, bool forWriting, int* fd) override;
   int Size(int fd, std::int64_t* size) override;
@@ -20,8 +25,11 @@ class MemoryFiles final : public FileOps {
   int Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) override;
   int Sync(int fd) override;
   int Close(int fd) override;
-  int Permissions(int fd, unsigned* bits) override;
-  int Create(const char* path, unsigned bits, int* fd) override;
+  int TryLock(int fd, bool* taken) override;
+  int Permissions(int fd, FileMode* mode) override;
+  int Create(const char* path, int* fd) override;
+  int SetOwner(int fd, const FileMode& mode) override;
+  int SetBits(int fd, const FileMode& mode) override;
   int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) override;
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;
@@ -32,6 +40,8 @@ class MemoryFiles final : public FileOps {
 
  private:
   std::vector<std::uint8_t>* FileOf(int fd);
+  void Note(const char* call, const std::string& file);
+  std::string NameOf(int fd) const;
   std::map<int, std::string> open_;
   int next_ = 3;
 };
