@@ -154,6 +154,20 @@ TEST_F(WindowsE2eTest, AMissingSaveFileGivesTheReportAndStatus2) {
   }
 }
 
+// Ctrl+Break as a key event (as Wine's console window delivers it) breaks off
+// as the console's control event does; a helper puts it into the console.
+TEST_F(WindowsE2eTest, CtrlBreakDeliveredAsAKeyIsTheInterruptKey) {
+  const std::filesystem::path helper =
+      std::filesystem::path(KELDORAN_WINDOWS_EXE).parent_path() / "tests" / "keldoran_break_as_key.exe";
+  if (!std::filesystem::exists(helper)) GTEST_SKIP() << "no " << helper;
+  PtyOptions options = Options();
+  options.binary = helper.string();
+  options.arguments = {WindowsPath(KELDORAN_WINDOWS_EXE)};
+  PtyTerminal t(options);
+  EXPECT_EQ(t.WaitExit(60000), 255) << Screen(t);
+  EXPECT_EQ(t.Text(21, 13, 14), "^C") << Screen(t);
+}
+
 // The game's folder as the argument, as dropping it onto the exe gives it.
 TEST_F(WindowsE2eTest, TheFolderArgumentWorksFromElsewhere) {
   ScratchFolder elsewhere(false);
