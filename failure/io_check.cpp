@@ -92,6 +92,7 @@ std::string DescribeFailure(const IoFailure& failure, const FoundNames& names) {
   if (info != nullptr && info->subject == kSave) subject = names.saveFile;
   if (info != nullptr && info->subject == kItems) subject = names.itemList;
   if (info != nullptr && info->subject == kBackupFile) subject = names.Backup();
+  if (info != nullptr && info->subject == kBackupTemp) subject = names.BackupTemporary();
   std::string line = "keldoran: " + subject + ": ";
   if (failure.code == kShortWriteCode) {
     line += "the write stored fewer bytes than asked, or the disk is full";

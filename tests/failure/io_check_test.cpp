@@ -107,6 +107,7 @@ TEST(IoCheckTest, TheWordsNameTheFilesAsFound) {
       {{Activity::kRoster, Call::kRead}, "keldoran: SAVEGAME.DBS: "},
       {{Activity::kItemList, Call::kList}, "keldoran: EQUIPLIS.DAT: "},
       {{Activity::kBackup, Call::kRename}, "keldoran: SAVEGAME.DBS.bak: "},
+      {{Activity::kBackup, Call::kRemove}, "keldoran: SAVEGAME.DBS.bak.tmp: "},
       {{Activity::kScreen, Call::kWrite}, "keldoran: terminal: "},
   };
   for (auto [site, start] : cases) EXPECT_EQ(DescribeFailure(IoFailure{5, site, EIO}, found).rfind(start, 0), 0u);
