@@ -12,6 +12,9 @@ namespace keldoran {
 
 // Code for a write that stored fewer bytes than asked (a full device).
 constexpr int kShortWriteCode = 101;
+// Code for a save file that changed under the editor: the program's own, the
+// same on every system (Linux's ESTALE, which other systems number otherwise).
+constexpr int kFileChangedCode = 116;
 
 // Failures of the program's own, beside the system's error numbers.
 constexpr int kErrorNotRegularFile = 0x10001;  // a folder, FIFO, device or socket: code 5

@@ -145,9 +145,9 @@ ScanResult ScanBuffer(const std::uint8_t* data, std::size_t n, std::string_view 
     return false;
   };
   ScanResult result{ScanResult::kDone, 0};
-  std::size_t block = 0;
   std::size_t tail = 0;
 #if defined(__SSE2__)
+  std::size_t block = 0;
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(first));
   auto mask64 = [](const std::uint8_t* p, __m128i b) {
     const auto* at = reinterpret_cast<const __m128i*>(p);

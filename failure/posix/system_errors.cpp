@@ -13,7 +13,7 @@ std::string SystemMessage(int error) { return std::strerror(error); }
 int MapErrno(int error) {
   switch (error) {
     case kErrorNotRegularFile: return 5;
-    case kErrorFileChanged: return ESTALE;
+    case kErrorFileChanged: return kFileChangedCode;
     case ENOENT: return 2;
     case ENOTDIR: return 3;
     case EMFILE:

@@ -11,7 +11,7 @@ namespace keldoran {
 int MapErrno(int error) {
   switch (error) {
     case kErrorNotRegularFile: return 5;
-    case kErrorFileChanged: return 116;
+    case kErrorFileChanged: return kFileChangedCode;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return kShortWriteCode;
     default: break;

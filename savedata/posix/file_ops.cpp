@@ -13,6 +13,9 @@
 
 #include "console/signals.h"
 
+// Offsets past 2 GiB on 32-bit systems too (the build asks for 64-bit off_t).
+static_assert(sizeof(off_t) == 8, "off_t must be 64 bits");
+
 namespace keldoran {
 namespace {
 
@@ -137,15 +140,18 @@ int SystemFileOps::SetBits(int fd, const FileMode& mode) {
 }
 
 int SystemFileOps::Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) {
-  loff_t in = offset;
-  loff_t out = offset;
+#if defined(KELDORAN_HAVE_COPY_FILE_RANGE)
+  off_t in = offset;
+  off_t out = offset;
   ssize_t result = Retried([&] { return ::copy_file_range(from, &in, to, &out, count, 0); });
   if (result >= 0) {
     *copied = static_cast<std::size_t>(result);
     return 0;
   }
   if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
-  // The kernel cannot copy between these files: read and write instead.
+#endif
+  // Where the kernel cannot copy between these files, or the system has no
+  // such call: read and write.
   unsigned char buffer[64 * 1024];
   std::size_t got = 0;
   if (int error = Read(from, buffer, std::min(count, sizeof buffer), offset, &got); error != 0) return error;

@@ -223,6 +223,16 @@ void FaultE2eTest::EveryCallSiteOf(bool capitals) {
   }
 }
 
+// Where the kernel cannot copy between the two files, the backup is copied by
+// reads and writes instead, the path of systems without copy_file_range.
+TEST_F(FaultE2eTest, ABackupTheKernelCannotCopyIsReadAndWritten) {
+  Outcome outcome = Session({"KELDORAN_FAULT=copy_file_range:1:EXDEV"});
+  EXPECT_EQ(outcome.status, 0) << outcome.screen;
+  EXPECT_EQ(outcome.save, saved);
+  EXPECT_EQ(outcome.backup, image.bytes);
+  EXPECT_FALSE(outcome.temporaryLeft);
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, FaultE2eTest, ::testing::Values("EIO", "ENOSPC", "EACCES", "EINTR", "short"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 

@@ -4,7 +4,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
+#if defined(KELDORAN_HAVE_PTY_H)
+#include <pty.h>  // Linux
+#elif defined(KELDORAN_HAVE_UTIL_H)
+#include <util.h>  // macOS, NetBSD, OpenBSD
+#else
+#include <libutil.h>  // FreeBSD
+#endif
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -100,6 +106,7 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) 
     const std::string binary = options.binary.empty() ? KELDORAN_BINARY : options.binary;
     std::vector<char*> argv;
     if (!options.launcher.empty()) argv.push_back(const_cast<char*>(options.launcher.c_str()));
+    for (const std::string& argument : options.launcherArguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(const_cast<char*>(options.launcher.empty() ? "keldoran" : binary.c_str()));
     for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

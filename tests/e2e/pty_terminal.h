@@ -52,9 +52,11 @@ struct PtyOptions {
   std::string shellCommand;
   // More of the program's environment, as NAME=value.
   std::vector<std::string> environment;
-  // Another program to run (the Windows build), and what starts it ("wine").
+  // Another program to run (the Windows build, another CPU's), what starts
+  // it ("wine", "qemu-aarch64") and the starter's own arguments before it.
   std::string binary;
   std::string launcher;
+  std::vector<std::string> launcherArguments;
 };
 
 class PtyTerminal {

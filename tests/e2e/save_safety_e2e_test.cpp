@@ -393,7 +393,7 @@ TEST_F(SaveSafetyE2eTest, FilesThatAreNotRegularFilesAreRefused) {
 
 // A long search ends at once on SIGTERM.
 TEST_F(SaveSafetyE2eTest, ALongSearchEndsAtOnceOnSigterm) {
-  ASSERT_EQ(truncate(folder.File("savegame.dbs").c_str(), 64LL << 30), 0);  // 64 GiB, sparse
+  ASSERT_EQ(truncate(folder.File("savegame.dbs").c_str(), off_t{64} << 30), 0);  // 64 GiB, sparse
   PtyOptions options;
   options.folder = folder.path();
   PtyTerminal t(options);

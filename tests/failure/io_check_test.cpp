@@ -25,6 +25,9 @@ TEST(IoCheckTest, SystemErrorsMapOntoReportCodes) {
   };
 #endif
   for (auto [error, code] : cases) EXPECT_EQ(MapErrno(error), code) << error;
+  // The program's own failures have the same codes on every system.
+  EXPECT_EQ(MapErrno(kErrorNotRegularFile), 5);
+  EXPECT_EQ(MapErrno(kErrorFileChanged), 116);
 }
 
 // The system's own words differ on Windows; there the test looks at the rest.

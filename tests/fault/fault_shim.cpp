@@ -3,7 +3,7 @@
 // and logs every such call. Only calls on savegame.dbs, equiplis.dat, the
 // backup's files (in any case) and the folder are counted; the terminal and the
 // libraries' own files are left alone.
-//   KELDORAN_FAULT=<call>:<n>:<EIO|ENOSPC|EACCES|EINTR|short>
+//   KELDORAN_FAULT=<call>:<n>:<EIO|ENOSPC|EACCES|EINTR|EXDEV|short>
 //   KELDORAN_FAULT_LOG=<file>   one line per counted call: "<call> <file>"
 //   KELDORAN_FAULT_FAST_WAIT=1  timed waits return at once
 //   KELDORAN_FAULT_SLOW_COPY=<ms>  each copy into the backup takes that long more
@@ -60,6 +60,7 @@ void Setup() {
   if (std::strcmp(what, "ENOSPC") == 0) fault.error = ENOSPC;
   if (std::strcmp(what, "EACCES") == 0) fault.error = EACCES;
   if (std::strcmp(what, "EINTR") == 0) fault.error = EINTR;
+  if (std::strcmp(what, "EXDEV") == 0) fault.error = EXDEV;
 }
 
 const char* Base(const char* path) {
@@ -91,6 +92,16 @@ int Decide(const char* call, const char* name) {
   if (fault.error == 0) return 1;
   errno = fault.error;
   return -1;
+}
+
+// For the calls that move bytes: false when the call is to fail; a short
+// count halves what is asked.
+bool Proceed(const char* call, int fd, size_t* count) {
+  const char* name = NameOf(fd);
+  int how = name != nullptr ? Decide(call, name) : 0;
+  if (how < 0) return false;
+  if (how > 0 && *count > 1) *count /= 2;
+  return true;
 }
 
 template <typename F>
@@ -130,14 +141,6 @@ int open(const char* path, int flags, ...) {
   return OpenCommon("open", AT_FDCWD, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
-  va_end(args);
-  return OpenCommon("open64", AT_FDCWD, path, flags, mode);
-}
-
 int openat(int dirfd, const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
@@ -157,22 +160,14 @@ int fstat(int fd, struct stat* info) {
 }
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
-  const char* name = NameOf(fd);
-  int how = name != nullptr ? Decide("pread", name) : 0;
-  if (how < 0) return -1;
-  if (how > 0 && count > 1) count /= 2;
+  if (!Proceed("pread", fd, &count)) return -1;
   return Next<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buffer, count, offset);
 }
-ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) { return pread(fd, buffer, count, offset); }
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-  const char* name = NameOf(fd);
-  int how = name != nullptr ? Decide("pwrite", name) : 0;
-  if (how < 0) return -1;
-  if (how > 0 && count > 1) count /= 2;
+  if (!Proceed("pwrite", fd, &count)) return -1;
   return Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
 }
-ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) { return pwrite(fd, buffer, count, offset); }
 
 int fsync(int fd) {
   if (const char* name = NameOf(fd); name != nullptr && Decide("fsync", name) < 0) return -1;
@@ -215,16 +210,6 @@ static void SlowCopy() {
   auto sleep = Next<int (*)(const struct timespec*, struct timespec*)>("nanosleep");
   while (sleep(&left, &left) != 0 && errno == EINTR) {
   }
-}
-
-ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count, unsigned flags) {
-  const char* name = NameOf(out);
-  int how = name != nullptr ? Decide("copy_file_range", name) : 0;
-  if (how < 0) return -1;
-  if (name != nullptr) SlowCopy();
-  if (how > 0 && count > 1) count /= 2;
-  return Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range")(in, inOffset, out,
-                                                                                            outOffset, count, flags);
 }
 
 int rename(const char* from, const char* to) {
@@ -279,5 +264,53 @@ int nanosleep(const struct timespec* wait, struct timespec* left) {
   }
   return Next<int (*)(const struct timespec*, struct timespec*)>("nanosleep")(wait, left);
 }
+
+#if defined(__GLIBC__)
+// glibc's 64-bit entry points, which a program built for 64-bit file offsets
+// calls instead of the plain ones (on 32-bit systems they differ); and its
+// file-to-file copy.
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return OpenCommon("open64", AT_FDCWD, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return OpenCommon("openat64", dirfd, path, flags, mode);
+}
+
+int stat64(const char* path, struct stat64* info) {
+  if (Counted(path) && Decide("stat", Base(path)) < 0) return -1;
+  return Next<int (*)(const char*, struct stat64*)>("stat64")(path, info);
+}
+
+int fstat64(int fd, struct stat64* info) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("fstat", name) < 0) return -1;
+  return Next<int (*)(int, struct stat64*)>("fstat64")(fd, info);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
+  if (!Proceed("pread", fd, &count)) return -1;
+  return Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64")(fd, buffer, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset) {
+  if (!Proceed("pwrite", fd, &count)) return -1;
+  return Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64")(fd, buffer, count, offset);
+}
+
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count, unsigned flags) {
+  if (!Proceed("copy_file_range", out, &count)) return -1;
+  if (NameOf(out) != nullptr) SlowCopy();
+  return Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range")(in, inOffset, out,
+                                                                                            outOffset, count, flags);
+}
+#endif
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -361,6 +362,41 @@ TEST_F(SaveFileTest, EveryLaterOpenUsesTheNameFound) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"EquipLis.Dat", "SAVEGAME.DBS", "SAVEGAME.DBS.bak"}));
   EXPECT_EQ(files.openFiles(), 0);
+}
+
+// A party past 4 GiB, in a sparse file: found, read and written at its true
+// place, which 32-bit offsets would cut short.
+TEST_F(SaveFileTest, APartyPast4GiBIsFoundReadAndWrittenAtItsPlace) {
+  constexpr off_t kAt = (off_t{4} << 30) + 4099;
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  const Bytes party(image.bytes.begin() + image.nameOffset, image.bytes.end());
+  folder.Write(kSaveFileName, Bytes{});
+  int fd = ::open(kSaveFileName, O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, party.data(), party.size(), kAt), static_cast<ssize_t>(party.size()));
+
+  SearchResult found = FindCharacter(console, files, "TAVISH");
+  ASSERT_TRUE(found.nameFound);
+  EXPECT_EQ(found.nameOffset, kAt);
+  Roster roster;
+  int current = 0;
+  LoadRoster(files, found.nameOffset, roster, current);
+  EXPECT_EQ(roster[1].name, "MIRELLE");
+  EXPECT_EQ(roster[1].recordOffset, kAt + 584);
+
+  CharacterRecord r;
+  RecordSnapshot seen;
+  ReadCharacter(files, roster[1].recordOffset, r, &seen);
+  EXPECT_TRUE(std::equal(r.bytes.begin(), r.bytes.end(), party.begin() + 584));
+  SetI32(r, record::kGold, 123456);
+  WriteCharacter(console, files, roster[1].recordOffset, r, seen);
+  Bytes back(kRecordSize);
+  ASSERT_EQ(::pread(fd, back.data(), back.size(), kAt + 584), static_cast<ssize_t>(back.size()));
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), r.bytes.begin()));
+  struct stat info {};
+  ASSERT_EQ(::fstat(fd, &info), 0);
+  EXPECT_EQ(info.st_size, kAt + static_cast<off_t>(party.size()));
+  ::close(fd);
 }
 #endif
 
