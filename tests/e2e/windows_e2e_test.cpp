@@ -157,11 +157,9 @@ TEST_F(WindowsE2eTest, AMissingSaveFileGivesTheReportAndStatus2) {
 // Ctrl+Break as a key event (as Wine's console window delivers it) breaks off
 // as the console's control event does; a helper puts it into the console.
 TEST_F(WindowsE2eTest, CtrlBreakDeliveredAsAKeyIsTheInterruptKey) {
-  const std::filesystem::path helper =
-      std::filesystem::path(KELDORAN_WINDOWS_EXE).parent_path() / "tests" / "keldoran_break_as_key.exe";
-  if (!std::filesystem::exists(helper)) GTEST_SKIP() << "no " << helper;
+  if (!std::filesystem::exists(KELDORAN_WINDOWS_BREAK_AS_KEY)) GTEST_SKIP() << "no " << KELDORAN_WINDOWS_BREAK_AS_KEY;
   PtyOptions options = Options();
-  options.binary = helper.string();
+  options.binary = KELDORAN_WINDOWS_BREAK_AS_KEY;
   options.arguments = {WindowsPath(KELDORAN_WINDOWS_EXE)};
   PtyTerminal t(options);
   EXPECT_EQ(t.WaitExit(60000), 255) << Screen(t);
@@ -206,6 +204,38 @@ TEST_F(WindowsE2eTest, AConsoleSmallerThan80x25IsRefusedAtStart) {
       << Screen(t);
   EXPECT_NE(Screen(t).find("80 columns and 25 rows"), std::string::npos) << Screen(t);
   EXPECT_EQ(PressKeysUntilTheEnd(t), 1);
+}
+
+}  // namespace
+}  // namespace keldoran::testing
+
+namespace keldoran::testing {
+namespace {
+
+// A Windows path for a file of this machine, as Wine maps it.
+std::string UnderWine(const std::string& path) {
+  std::string windows = "Z:" + path;
+  for (char& c : windows) c = c == '/' ? '\\' : c;
+  return windows;
+}
+
+// The notice that the window is too small blanks what the window shows, row by
+// row, though the console's buffer is wider and taller than the window.
+TEST_F(WindowsE2eTest, TheTooSmallNoticeClearsTheWholeWindow) {
+  if (!std::filesystem::exists(KELDORAN_WINDOWS_RESIZER)) GTEST_SKIP() << "no " << KELDORAN_WINDOWS_RESIZER;
+  PtyOptions options = Options();
+  options.binary = KELDORAN_WINDOWS_RESIZER;
+  options.arguments = {"shrink", "54", "20", "80", "40", UnderWine(KELDORAN_WINDOWS_EXE)};
+  PtyTerminal t(options);
+  ASSERT_TRUE(WaitForPrompt(t)) << t.Row(21);
+  t.Send("TAVISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT", 20000));
+  ASSERT_NE(t.Text(18, 8, 13), "      ");  // the roster
+  folder.Write("shrink", std::string());
+  ASSERT_TRUE(t.WaitFor([&] { return t.Row(1).find("KELDORAN needs a console") == 0; }, 20000)) << t.Row(1);
+  t.Settle(300);
+  EXPECT_EQ(t.Text(1, 1, 54), "KELDORAN needs a console of at least 80 columns and 25");
+  for (int row = 2; row <= 20; ++row) EXPECT_EQ(t.Text(row, 1, 54), std::string(54, ' ')) << row;
 }
 
 }  // namespace
