@@ -79,6 +79,9 @@ void InstallSignalHandlers() {
   // terminal is given back, before the exit, must not stop it either.
   std::signal(SIGTSTP, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) fails the write that would pass it, which
+  // is then reported, instead of killing the program with the terminal raw.
+  std::signal(SIGXFSZ, SIG_IGN);
   InstallCrashHandlers();
 }
 
