@@ -1,9 +1,13 @@
-// The search as a user meets it: the time from Enter on the name to the
-// painted editor, through the real binary in a pseudo-terminal, on a large
-// save file in the page cache (random bytes, the party at the end), beside
-// `cat FILE >/dev/null` and `grep -c -F NAME FILE` on the same file in the
-// same run. Each run is a fresh process. Run by hand:
+// Figures as a user meets them, through the real binary in a pseudo-terminal:
+// - the start: from starting the program to the painted title and prompt,
+//   beside /bin/true started the same way in the same kind of terminal;
+// - the search: the time from Enter on the name to the painted editor, on a
+//   large save file in the page cache (random bytes, the party at the end),
+//   beside `cat FILE` and `grep -c -F NAME FILE` on the same file in the same
+//   run, both started without a shell, their output to /dev/null.
+// Each run is a fresh process. Run by hand:
 //   keldoran_bench [MiB ...]        (default 256)
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,11 +38,52 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// A command's wall time, as a shell would start it.
-double TimeCommand(const std::string& command) {
+// A command's wall time, started directly (no shell), its output to /dev/null.
+double TimeCommand(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
   auto start = Clock::now();
-  if (std::system(command.c_str()) == -1) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
   return Ms(start);
+}
+
+// From the start to the painted title and prompt, and /bin/true's whole run,
+// each in a fresh pseudo-terminal of the same size and type.
+void StartFigures(const std::string& folder) {
+  constexpr int kStartRuns = 51;
+  std::vector<double> editor, baseline;
+  for (int run = 0; run < kStartRuns; ++run) {
+    keldoran::testing::PtyOptions options;
+    options.folder = folder;
+    {
+      options.binary = "/bin/true";
+      auto start = Clock::now();
+      keldoran::testing::PtyTerminal t(options);
+      t.AwaitExit();
+      baseline.push_back(Ms(start));
+    }
+    options.binary.clear();
+    auto start = Clock::now();
+    keldoran::testing::PtyTerminal t(options);
+    if (!t.WaitForText(21, 5, "----->: ")) {
+      std::fprintf(stderr, "the title did not show\n");
+      return;
+    }
+    editor.push_back(Ms(start));
+    t.Send("\x1c");
+    t.WaitExit();
+  }
+  const double e = Median(editor), b = Median(baseline);
+  std::printf("start to the painted title %.2f ms | /bin/true %.2f ms | difference %.2f ms (goal 1)\n", e, b, e - b);
 }
 
 // Random bytes, then the sample party.
@@ -110,17 +155,20 @@ int main(int argc, char** argv) {
   const std::string file = folder + "/savegame.dbs";
   keldoran::sample::WriteFile(folder + "/equiplis.dat", keldoran::sample::MakeItemList().data(),
                               keldoran::sample::MakeItemList().size());
+  StartFigures(folder);
   int status = 0;
   for (std::size_t mib : sizes) {
     // One byte more than a whole number of MiB, so the file is no multiple of any buffer.
     const std::size_t size = mib * 1024 * 1024 + 1;
     if (!WriteSaveFile(file, size)) return 1;
-    TimeCommand("cat '" + file + "' >/dev/null");  // into the page cache
+    const std::vector<std::string> catCommand = {"cat", file};
+    const std::vector<std::string> grepCommand = {"grep", "-c", "-F", kName, file};
+    TimeCommand(catCommand);  // into the page cache
     std::vector<double> cat, grep, editor;
     long peak = 0;
     for (int run = 0; run < kRuns; ++run) {
-      cat.push_back(TimeCommand("cat '" + file + "' >/dev/null"));
-      grep.push_back(TimeCommand("grep -c -F " + kName + " '" + file + "' >/dev/null"));
+      cat.push_back(TimeCommand(catCommand));
+      grep.push_back(TimeCommand(grepCommand));
       Run r = TimeEditor(folder);
       if (r.ms < 0) {
         std::fprintf(stderr, "the editor did not open\n");

@@ -11,6 +11,10 @@ namespace {
 constexpr std::uint8_t kEscByte = 27;
 constexpr std::uint8_t kDelByte = 127;
 constexpr std::size_t kLongestSequence = 32;
+// A terminal's report is longer than any key, but not without bound; nor may
+// its end take longer than this many short waits.
+constexpr std::size_t kLongestReport = 128;
+constexpr int kReportWaits = 20;
 
 constexpr DosKey Ext(std::uint8_t scan) { return DosKey{0, scan}; }
 constexpr DosKey Chr(std::uint8_t code) { return DosKey{code, 0}; }
@@ -161,9 +165,14 @@ std::optional<DosKey> Interpret(std::string_view sequence) {
   }
   if (introducer == 'O') {
     if (final == 'M') return CodesOf(PcKey::kEnter).plain;  // keypad Enter
+    // The keypad's digits and signs in keypad-transmit mode, as a PC types them.
+    if (count == 0 && final >= 'p' && final <= 'y') return Chr(static_cast<std::uint8_t>('0' + (final - 'p')));
+    if (count == 0 && final >= 'j' && final <= 'o' && final != 'l') return Chr(static_cast<std::uint8_t>("*+,-./"[final - 'j']));
     return std::nullopt;
   }
   if (final == 'Z' && count == 0) return PcKeyCode(PcKey::kTab, Modifier::kShift);
+  // Insert as a terminal outside keypad-transmit mode sends it (st).
+  if (final == 'h' && count == 1 && parameters[0] == 4) return CodesOf(PcKey::kInsert).plain;
   if (final == '~' || final == '$' || final == '^' || final == '@') {
     if (count == 0) return std::nullopt;
     for (const NumberedKey& numbered : kNumberedKeys) {
@@ -228,7 +237,53 @@ void KeyDecoder::AddSequence(std::string_view sequence, DosKey key) {
   sequences_.emplace_back(std::string(sequence), key);
 }
 
+bool KeyDecoder::TakeReport(std::string* report) {
+  if (reports_.empty()) return false;
+  *report = std::move(reports_.front());
+  reports_.erase(reports_.begin());
+  return true;
+}
+
+void KeyDecoder::FeedReport(std::uint8_t byte, std::vector<DosKey>& out) {
+  if (state_ == State::kReportEscape) {
+    if (byte == '\\') {
+      if (!overlong_) reports_.push_back(sequence_.substr(2));
+      Reset();
+      return;
+    }
+    // Another escape sequence cut the report short.
+    Reset();
+    Feed(kEscByte, out);
+    Feed(byte, out);
+    return;
+  }
+  if (sequence_.size() == 2 && !(byte >= '0' && byte <= '9')) {
+    // No report after all: Alt+], then a key of its own.
+    Reset();
+    Emit(AltWithCharacter(']'), out);
+    Feed(byte, out);
+    return;
+  }
+  if (byte == 0x07) {
+    if (!overlong_) reports_.push_back(sequence_.substr(2));
+    Reset();
+  } else if (byte == kEscByte) {
+    state_ = State::kReportEscape;
+  } else if (byte >= 0x20 && byte < 0x7F) {
+    if (sequence_.size() < kLongestReport) {
+      sequence_.push_back(static_cast<char>(byte));
+    } else {
+      overlong_ = true;
+    }
+  } else {
+    // A control byte: what came was no report; the byte is a key.
+    Reset();
+    FeedGround(byte, out);
+  }
+}
+
 void KeyDecoder::Reset() {
+  reportWaits_ = 0;
   state_ = State::kGround;
   alt_ = false;
   sequence_.clear();
@@ -304,8 +359,15 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DosKey>& out) {
     case State::kUtf8:
       FeedUtf8(byte, out);
       return;
+    case State::kReport:
+    case State::kReportEscape:
+      FeedReport(byte, out);
+      return;
     case State::kEscape:
-      if (byte == '[' || byte == 'O') {
+      if (byte == ']' && !alt_) {
+        state_ = State::kReport;  // the start of a report, or Alt+]
+        sequence_.push_back(']');
+      } else if (byte == '[' || byte == 'O') {
         state_ = byte == '[' ? State::kCsi : State::kSs3;
         sequence_.push_back(static_cast<char>(byte));
       } else if (byte == kEscByte && !alt_) {
@@ -358,7 +420,11 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DosKey>& out) {
 
 void KeyDecoder::Timeout(std::vector<DosKey>& out) {
   std::optional<DosKey> key;
-  if (state_ == State::kEscape) {
+  if (state_ == State::kReport && sequence_.size() == 2) {
+    key = AltWithCharacter(']');
+  } else if ((state_ == State::kReport || state_ == State::kReportEscape) && ++reportWaits_ < kReportWaits) {
+    return;  // the rest of a report may come in a later read
+  } else if (state_ == State::kEscape) {
     key = alt_ ? PcKeyCode(PcKey::kEsc, Modifier::kAlt) : CodesOf(PcKey::kEsc).plain;
   } else if ((state_ == State::kCsi || state_ == State::kSs3) && sequence_.size() == 2) {
     key = AltWithCharacter(static_cast<std::uint8_t>(sequence_[1]));  // Alt+[ or Alt+O

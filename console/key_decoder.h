@@ -51,11 +51,16 @@ class KeyDecoder {
   void Timeout(std::vector<DosKey>& out);
   // Forgets a key that was half received.
   void Reset();
+  // A report the terminal sent (an operating system command, ESC ] ... BEL
+  // or ESC ] ... ESC \, such as its cursor colour): its text between the
+  // "ESC ]" and the end, once; never keys.
+  bool TakeReport(std::string* report);
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kUtf8 };
+  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kUtf8, kReport, kReportEscape };
   void FeedGround(std::uint8_t byte, std::vector<DosKey>& out);
   void FeedUtf8(std::uint8_t byte, std::vector<DosKey>& out);
+  void FeedReport(std::uint8_t byte, std::vector<DosKey>& out);
   void StartUtf8(std::uint8_t byte, bool keep);
   void Complete(std::vector<DosKey>& out);
   void Emit(std::optional<DosKey> key, std::vector<DosKey>& out) const;
@@ -66,6 +71,8 @@ class KeyDecoder {
   bool alt_ = false;       // an Esc came before the key (Alt as terminals send it)
   std::string sequence_;   // the escape sequence so far, from its Esc
   bool overlong_ = false;  // longer than any key: dropped once it ends
+  int reportWaits_ = 0;    // waits that ran out inside a report
+  std::vector<std::string> reports_;
   std::array<std::uint8_t, 4> utf8Bytes_{};
   std::size_t utf8Length_ = 0;
   std::size_t utf8Expected_ = 0;

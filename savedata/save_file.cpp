@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -20,42 +27,96 @@ namespace {
 // when it starts on a page boundary (a plain new[] of its size starts 16
 // bytes in).
 constexpr std::align_val_t kPageAlignment{4096};
+// Better still into memory backed by one huge page: no page faults and one
+// TLB entry for the whole buffer.
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
 bool IsLetterOrDigit(std::uint8_t b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
-// Sequential bytes of an open file through one fixed buffer.
+#if defined(MADV_HUGEPAGE)
+// Whether the system grants huge pages to memory that asks for them: the
+// kernel's setting, where it has one to read.
+bool HugePagesGranted() {
+  std::FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+  if (setting == nullptr) return true;  // no such setting: madvise decides
+  char text[128] = {};
+  std::size_t got = std::fread(text, 1, sizeof text - 1, setting);
+  std::fclose(setting);
+  return std::strstr(std::string(text, got).c_str(), "[never]") == nullptr;
+}
+#endif
+
+// Sequential bytes of an open file through one fixed buffer: a 2 MiB one in a
+// huge page where the search asks for that size and the system grants it, else
+// a page-aligned one (of the former size, which stays in the cache, where the
+// huge page is not to be had).
 class ByteStream {
  public:
-  ByteStream(OpenFile& file, std::size_t size)
-      : file_(file), size_(size), buffer_(static_cast<std::uint8_t*>(::operator new[](size, kPageAlignment))) {}
+  ByteStream(OpenFile& file, std::size_t size) : file_(file), size_(size) {
+#if defined(MADV_HUGEPAGE)
+    if (size == kHugePage && HugePagesGranted()) {
+      // Mapped with room to spare, then trimmed to an aligned 2 MiB.
+      void* mapped = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (mapped != MAP_FAILED) {
+        auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        std::uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<std::uintptr_t>(kHugePage - 1);
+        if (aligned > start) munmap(mapped, aligned - start);
+        if (std::uintptr_t end = start + 2 * kHugePage; end > aligned + kHugePage) {
+          munmap(reinterpret_cast<void*>(aligned + kHugePage), end - aligned - kHugePage);
+        }
+        mapped_ = reinterpret_cast<std::uint8_t*>(aligned);
+        if (madvise(mapped_, kHugePage, MADV_HUGEPAGE) == 0) {
+          data_ = mapped_;
+          return;
+        }
+        munmap(mapped_, kHugePage);
+        mapped_ = nullptr;
+      }
+    }
+#endif
+    if (size == kHugePage) size_ = kSmallBufferSize;
+    buffer_.reset(static_cast<std::uint8_t*>(::operator new[](size_, kPageAlignment)));
+    data_ = buffer_.get();
+  }
+  ~ByteStream() {
+#if defined(MADV_HUGEPAGE)
+    if (mapped_ != nullptr) munmap(mapped_, kHugePage);
+#endif
+  }
+  ByteStream(const ByteStream&) = delete;
+  ByteStream& operator=(const ByteStream&) = delete;
 
   // The unread part of the buffer, refilled when empty; empty at the end of the file.
   bool Fill() {
     if (position_ < length_) return true;
     CheckTermination();  // a long search still ends promptly when asked to
     fileOffset_ += static_cast<std::int64_t>(length_);
-    length_ = file_.Read(buffer_.get(), size_, fileOffset_);
+    length_ = file_.Read(data_, size_, fileOffset_);
     position_ = 0;
     return length_ != 0;
   }
   int Next() {
     if (!Fill()) return -1;
-    return buffer_[position_++];
+    return data_[position_++];
   }
-  const std::uint8_t* data() const { return buffer_.get() + position_; }
+  const std::uint8_t* data() const { return data_ + position_; }
   std::size_t available() const { return length_ - position_; }
   void Skip(std::size_t n) { position_ += n; }
   std::int64_t Offset() const { return fileOffset_ + static_cast<std::int64_t>(position_); }
 
  private:
+  // Without a huge page, the buffer that stays in the processor's cache.
+  static constexpr std::size_t kSmallBufferSize = 128 * 1024;
   OpenFile& file_;
   std::size_t size_;
   struct Release {
     void operator()(std::uint8_t* p) const { ::operator delete[](p, kPageAlignment); }
   };
   std::unique_ptr<std::uint8_t[], Release> buffer_;
+  std::uint8_t* mapped_ = nullptr;  // the huge page, where there is one
+  std::uint8_t* data_ = nullptr;
   std::int64_t fileOffset_ = 0;
   std::size_t length_ = 0;
   std::size_t position_ = 0;

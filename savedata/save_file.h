@@ -37,9 +37,10 @@ SearchResult FindCharacter(Console& console, FileOps& files, std::string_view ty
 // The search on its own, over an open file: the offset of the first match that
 // the one-pass scan finds, or -1. A failed attempt passes over every byte it read.
 // The read size was chosen by timing the search through the real program:
-// smaller reads cost more calls, larger buffers fall out of the cache. Tests
-// may ask for another, to reach the buffer's edges with small files.
-constexpr std::size_t kSearchBufferSize = 128 * 1024;
+// one huge page of 2 MiB (where the system has none, a smaller buffer that
+// stays in the cache). Tests may ask for another, to reach the buffer's edges
+// with small files.
+constexpr std::size_t kSearchBufferSize = 2 * 1024 * 1024;
 std::int64_t SearchName(OpenFile& file, std::string_view name, std::size_t bufferSize = kSearchBufferSize);
 
 // For tests on machines with AVX2: the search with SSE2 alone (or back to the

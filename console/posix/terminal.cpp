@@ -4,13 +4,12 @@
 // the screen itself, so that it knows what reaches the terminal, in one
 // write per update, and no handler of the library's screen layer is ever
 // installed.
-#define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
 
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +34,17 @@ constexpr int kEscapeWaitMs = 25;
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) in ANSI numbers.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The PC's sixteen colours as red, green and blue.
+constexpr std::uint8_t kPcRgb[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+
+// The nearest of the 256-colour palette's fixed colours (the cube and the grey
+// ramp, not the first sixteen, which the user's theme may have changed).
+constexpr int k256OfPc[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
 
 const char* const kTooSmall = "KELDORAN needs a terminal of at least 80 columns and 25 rows.";
 
@@ -62,8 +72,27 @@ bool TakesCursorColour(const char* type) {
   return false;
 }
 
+// Terminals known to take xterm's meta-sends-escape modes (and to save and
+// restore them), where Alt would otherwise set the eighth bit.
+bool TakesMetaModes(const char* type) {
+  for (const char* family : {"xterm", "mlterm"}) {
+    if (std::strncmp(type, family, std::strlen(family)) == 0) return true;
+  }
+  return false;
+}
+
+// Whether the terminal draws 24-bit colour: its entry says so, or the
+// emulator, where the entry cannot.
+bool ShowsDirectColour() {
+  if (tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0) return true;
+  const char* colourTerm = std::getenv("COLORTERM");
+  return colourTerm != nullptr && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
+}
+
 // Light grey, the PC's cursor on the program's black cells.
 constexpr const char* kCursorColour = "rgb:c0/c0/c0";
+// Asks the terminal for its cursor colour; the answer comes with the keys.
+constexpr const char* kAskCursorColour = "\x1b]12;?\x07";
 
 // A string capability of the terminal, or null where it has none.
 const char* TerminfoString(const char* capability) {
@@ -71,8 +100,55 @@ const char* TerminfoString(const char* capability) {
   return value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
+// A capability without the delays its entry asks for ("$<5>", "$<2*/>"),
+// which terminals made in this century never need. Removed from the
+// capability itself, before any parameter is filled in: a parameter's own
+// bytes ("$" as a cursor address) must not be taken for one.
+std::string Unpadded(const char* capability) {
+  std::string out;
+  for (const char* at = capability; *at != '\0'; ++at) {
+    if (at[0] == '$' && at[1] == '<') {
+      const char* end = at + 2;
+      while ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' || *end == '/') ++end;
+      if (*end == '>' && end > at + 2) {
+        at = end;
+        continue;
+      }
+    }
+    out.push_back(*at);
+  }
+  return out;
+}
+
+// A capability with its parameters filled in.
+#if defined(KELDORAN_HAVE_TIPARM)
+template <typename... Args>
+std::string Parameters(const char* capability, Args... args) {
+  const char* filled = tiparm(Unpadded(capability).c_str(), args...);
+  return filled != nullptr ? filled : "";
+}
+#else
+// Where the library has only the older call: nine long parameters.
+long AsParameter(int value) { return value; }
+long AsParameter(const char* value) { return static_cast<long>(reinterpret_cast<std::intptr_t>(value)); }
+template <typename... Args>
+std::string Parameters(const char* capability, Args... args) {
+  long p[9] = {AsParameter(args)...};
+  std::string unpadded = Unpadded(capability);
+  const char* filled = tparm(unpadded.data(), p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+  return filled != nullptr ? filled : "";
+}
+#endif
+
 void Append(std::string& out, const char* capability) {
-  if (capability != nullptr) out += capability;
+  if (capability != nullptr) out += Unpadded(capability);
+}
+void Append(std::string& out, const std::string& filled) { out += filled; }
+
+// A cursor colour as a terminal reports it: printable, without separators.
+bool PlausibleColour(const std::string& colour) {
+  if (colour.empty() || colour.size() > 64 || colour == "?") return false;
+  return std::all_of(colour.begin(), colour.end(), [](char c) { return c > ' ' && c < 0x7F && c != ';'; });
 }
 
 // Blank, code 0 and code 255 put no ink on the cell.
@@ -88,6 +164,18 @@ bool NamesUtf8() {
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
   }
   return false;
+}
+
+// Waits up to the time (-1: without end) for the terminal to have input: 1,
+// 0 when none came, -1 with errno. select, not poll, which some systems
+// refuse for terminals.
+int WaitForInput(int timeoutMs) {
+  fd_set input;
+  FD_ZERO(&input);
+  FD_SET(STDIN_FILENO, &input);
+  timeval wait{timeoutMs / 1000, static_cast<suseconds_t>((timeoutMs % 1000) * 1000)};
+  int ready = select(STDIN_FILENO + 1, &input, nullptr, nullptr, timeoutMs < 0 ? nullptr : &wait);
+  return ready > 0 ? 1 : ready;
 }
 
 }  // namespace
@@ -107,11 +195,16 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
            " x " + std::to_string(size.ws_row);
     return nullptr;
   }
-  std::setlocale(LC_ALL, "");
+  // Only the character set matters here (and loading the other categories
+  // costs the start many file opens).
+  std::setlocale(LC_CTYPE, "");
   bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!utf8 && NamesUtf8()) {
     // The locale asked for is not installed here, but the terminal speaks UTF-8.
-    utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    for (const char* name : {"C.UTF-8", "en_US.UTF-8", "UTF-8"}) {
+      utf8 = std::setlocale(LC_CTYPE, name) != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+      if (utf8) break;
+    }
   }
   const char* type = std::getenv("TERM");
   if (type == nullptr || type[0] == '\0') {
@@ -141,41 +234,97 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
   }
   auto device = std::unique_ptr<TerminalDevice>(new TerminalDevice(utf8, modes));
   device->LoadTerminfoKeys();
-  // A cursor that shows on black cells, whatever the terminal's own colours.
-  const char* setCursor = TerminfoString("Cs");
-  const char* resetCursor = TerminfoString("Cr");
-  if (setCursor != nullptr && resetCursor != nullptr) {
-    Append(device->start_, tiparm(setCursor, kCursorColour));
-    Append(device->end_, resetCursor);
-  } else if (TakesCursorColour(type)) {
-    device->start_ += std::string("\x1b]12;") + kCursorColour + "\x07";
-    device->end_ += "\x1b]112\x07";
-  }
-  // xterm sets the eighth bit for Alt by default; asked, it sends Esc and the
-  // key instead. Its own setting is saved first and put back at the end.
-  if (std::strncmp(type, "xterm", 5) == 0) {
-    device->start_ += "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
-    device->end_ += "\x1b[?1039r\x1b[?1036r";
-  }
+  device->ComposeStart(type);
   device->out_ += device->start_;
-  // A crash still gives back what the start asked of the terminal.
-  std::string crashEnd;
-  Append(crashEnd, exit_attribute_mode);
-  Append(crashEnd, cursor_normal);
-  SetCrashRestore(modes, crashEnd + device->end_);
   // The main screen still shows what was there before: clear it. The
   // alternate screen is never used, so that the last screen stays visible.
   device->ResetForSize();
-  Append(device->out_, cursor_normal);
   return device;
 }
 
 TerminalDevice::TerminalDevice(bool utf8, const termios& modes)
     : utf8_(utf8),
       savedModes_(modes),
-      colours_(set_a_foreground != nullptr && max_colors > 0 ? max_colors : 0),
+      colours_(set_a_foreground != nullptr && set_a_background != nullptr && max_colors > 0 ? max_colors : 0),
       autoMarginGlitch_(auto_right_margin && !eat_newline_glitch),
-      decoder_(utf8) {}
+      decoder_(utf8) {
+  if (colours_ > 0 && ShowsDirectColour()) {
+    palette_ = Palette::kDirect;
+  } else if (colours_ >= 256) {
+    palette_ = Palette::k256;
+  } else if (colours_ >= 16) {
+    palette_ = Palette::k16;
+  } else if (colours_ > 0) {
+    palette_ = Palette::k8;
+  }
+}
+
+void TerminalDevice::ComposeStart(const char* type) {
+  // The key strings read from terminfo are those of keypad-transmit mode.
+  Append(start_, keypad_xmit);
+  // A cursor that shows on black cells, whatever the terminal's own colours;
+  // the colour it had is asked for first, to be given back at the end.
+  const char* setCursor = TerminfoString("Cs");
+  const char* resetCursor = TerminfoString("Cr");
+  if (setCursor != nullptr && resetCursor != nullptr) {
+    setCursorColour_ = setCursor;
+    start_ += kAskCursorColour;
+    Append(start_, Parameters(setCursor, kCursorColour));
+    Append(cursorColourBack_, resetCursor);
+    awaitingCursorColour_ = true;
+  } else if (TakesCursorColour(type)) {
+    start_ += kAskCursorColour;
+    start_ += std::string("\x1b]12;") + kCursorColour + "\x07";
+    cursorColourBack_ = "\x1b]112\x07";
+    awaitingCursorColour_ = true;
+  }
+  // Asked, these terminals send Esc and the key for Alt instead of setting
+  // the eighth bit. Their own setting is saved first and put back at the end.
+  if (TakesMetaModes(type)) {
+    start_ += "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
+    metaBack_ = "\x1b[?1039r\x1b[?1036r";
+  }
+  // The PC's cursor blinks: the entry's very visible cursor where that is
+  // more than the normal one, else its cursor style for a blinking block.
+  const char* styleCursor = TerminfoString("Ss");
+  if (cursor_visible != nullptr && (cursor_normal == nullptr || std::strcmp(cursor_visible, cursor_normal) != 0)) {
+    Append(start_, cursor_visible);
+  } else if (styleCursor != nullptr) {
+    Append(start_, cursor_normal);
+    Append(start_, Parameters(styleCursor, 1));
+    cursorStyleBack_ = TerminfoString("Se");
+  } else {
+    Append(start_, cursor_normal);
+  }
+  ComposeEnd();
+}
+
+void TerminalDevice::ComposeEnd() {
+  end_.clear();
+  Append(end_, exit_attribute_mode);
+  Append(end_, cursorStyleBack_);
+  Append(end_, cursor_normal);
+  Append(end_, keypad_local);
+  end_ += cursorColourBack_;
+  end_ += metaBack_;
+  // A crash still gives back what the start asked of the terminal.
+  SetCrashRestore(savedModes_, end_);
+}
+
+void TerminalDevice::TakeReport(const std::string& report) {
+  // The cursor colour as it was: "12;" and the colour.
+  if (!awaitingCursorColour_ || report.rfind("12;", 0) != 0) return;
+  const std::string colour = report.substr(3);
+  if (!PlausibleColour(colour)) return;
+  awaitingCursorColour_ = false;
+  cursorColourBack_.clear();
+  if (setCursorColour_ != nullptr) {
+    Append(cursorColourBack_, Parameters(setCursorColour_, colour.c_str()));
+  } else {
+    cursorColourBack_ = "\x1b]12;" + colour + "\x07";
+  }
+  ComposeEnd();
+}
 
 TerminalDevice::~TerminalDevice() {
   if (!restored_) Restore(presented_);
@@ -212,23 +361,77 @@ void TerminalDevice::ResetForSize() {
     columns_ = kScreenColumns;
   }
   tooSmall_ = columns_ < kScreenColumns || rows_ < kScreenRows;
-  Append(out_, exit_attribute_mode);
-  Append(out_, clear_screen);
-  pen_ = Pen{};
   presentedValid_ = false;
-  cursorColumn_ = 1;
-  cursorRow_ = 1;
+  // The clear waits for the next drawing, which knows the screen's colour.
+  clearPending_ = true;
   if (tooSmall_) {
+    Clear(nullptr);
     out_.append(kTooSmall, std::min<std::size_t>(std::strlen(kTooSmall), static_cast<std::size_t>(columns_)));
     cursorColumn_ = 0;
   }
 }
 
+void TerminalDevice::Clear(const Screen* screen) {
+  clearPending_ = false;
+  Append(out_, exit_attribute_mode);
+  pen_ = Pen{};
+  clearBackground_ = kClearShowsDefault;
+  if (colours_ == 0) {
+    clearBackground_ = kClearShowsAny;  // without colours every blank looks alike
+  } else if (back_color_erase && screen != nullptr) {
+    // The clear leaves the cells blank in the background colour set: that of
+    // most of the screen's blanks.
+    int count[8] = {};
+    for (const auto& row : screen->cells) {
+      for (const Cell& cell : row) {
+        if (ShowsNoForeground(cell.character)) ++count[(cell.attribute >> 4) & 7];
+      }
+    }
+    clearBackground_ = static_cast<int>(std::max_element(count, count + 8) - count);
+    AppendColour(true, clearBackground_);
+  }
+  Append(out_, clear_screen);
+  cursorColumn_ = 1;
+  cursorRow_ = 1;
+}
+
+bool TerminalDevice::BlankAfterClear(const Cell& cell) const {
+  if (!ShowsNoForeground(cell.character)) return false;
+  return clearBackground_ == kClearShowsAny || ((cell.attribute >> 4) & 7) == clearBackground_;
+}
+
 void TerminalDevice::MoveTo(int column, int row) {
   if (cursorColumn_ == column && cursorRow_ == row) return;
-  Append(out_, tiparm(cursor_address, row - 1, column - 1));
+  if (cursorColumn_ != 0 && cursorRow_ == row && column > cursorColumn_ && parm_right_cursor != nullptr) {
+    Append(out_, Parameters(parm_right_cursor, column - cursorColumn_));  // shorter along a row
+  } else {
+    Append(out_, Parameters(cursor_address, row - 1, column - 1));
+  }
   cursorColumn_ = column;
   cursorRow_ = row;
+}
+
+void TerminalDevice::AppendColour(bool background, int pc) {
+  switch (palette_) {
+    case Palette::kNone:
+      return;
+    case Palette::kDirect: {
+      const std::uint8_t* rgb = kPcRgb[pc & 15];
+      out_ += background ? "\x1b[48;2;" : "\x1b[38;2;";
+      out_ += std::to_string(rgb[0]) + ';' + std::to_string(rgb[1]) + ';' + std::to_string(rgb[2]) + 'm';
+      return;
+    }
+    case Palette::k256:
+      Append(out_, Parameters(background ? set_a_background : set_a_foreground, k256OfPc[pc & 15]));
+      return;
+    case Palette::k16:
+    case Palette::k8: {
+      int ansi = kAnsiOfPc[pc & 7];
+      if (palette_ == Palette::k16 && (pc & 0x08) != 0) ansi += 8;
+      Append(out_, Parameters(background ? set_a_background : set_a_foreground, ansi));
+      return;
+    }
+  }
 }
 
 void TerminalDevice::SetPen(const Cell& cell) {
@@ -237,21 +440,17 @@ void TerminalDevice::SetPen(const Cell& cell) {
   // a bright background would show a grey block. The model keeps its blink.
   if (ShowsNoForeground(cell.character)) wanted.blink = false;
   if (pen_.foreground == wanted.foreground && pen_.blink == wanted.blink) return;
-  // Without 16 colours the bright half is shown in bold.
-  auto bold = [&](const Pen& pen) { return colours_ < 16 && (pen.foreground & 0x08) != 0; };
+  // With 8 colours the bright half is shown in bold.
+  auto bold = [&](const Pen& pen) { return palette_ == Palette::k8 && (pen.foreground & 0x08) != 0; };
   const bool reset = pen_.foreground < 0 || (bold(pen_) && !bold(wanted)) || (pen_.blink && !wanted.blink) ||
                      (pen_.foreground & 0x70) != (wanted.foreground & 0x70);
   if (reset) {
     Append(out_, exit_attribute_mode);
-    if (colours_ > 0) Append(out_, tiparm(set_a_background, kAnsiOfPc[(wanted.foreground >> 4) & 7]));
+    AppendColour(true, (wanted.foreground >> 4) & 7);
   }
   if (bold(wanted) && (reset || !bold(pen_))) Append(out_, enter_bold_mode);
   if (wanted.blink && (reset || !pen_.blink)) Append(out_, enter_blink_mode);
-  if (colours_ > 0 && (reset || (pen_.foreground & 0x0F) != (wanted.foreground & 0x0F))) {
-    int ansi = kAnsiOfPc[wanted.foreground & 7];
-    if (colours_ >= 16 && (wanted.foreground & 0x08) != 0) ansi += 8;
-    Append(out_, tiparm(set_a_foreground, ansi));
-  }
+  if (reset || (pen_.foreground & 0x0F) != (wanted.foreground & 0x0F)) AppendColour(false, wanted.foreground & 0x0F);
   pen_ = wanted;
 }
 
@@ -272,10 +471,13 @@ void TerminalDevice::DrawCell(int column, int row, const Cell& cell) {
 }
 
 void TerminalDevice::Draw(const Screen& screen) {
+  const bool cleared = clearPending_;
+  if (cleared) Clear(&screen);
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = screen.At(column, row);
       if (presentedValid_ && presented_.At(column, row) == cell) continue;
+      if (cleared && BlankAfterClear(cell)) continue;  // the clear left it so
       DrawCell(column, row, cell);
     }
   }
@@ -323,8 +525,7 @@ int TerminalDevice::ReadKey(std::optional<DosKey>* key) {
     }
     if (InterruptPending() || TerminationSignal() != 0 || ResizePending()) return 0;
 
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&input, 1, decoder_.Waiting() ? kEscapeWaitMs : -1);
+    int ready = WaitForInput(decoder_.Waiting() ? kEscapeWaitMs : -1);
     if (ready < 0) return errno == EINTR ? 0 : errno;
     std::vector<DosKey> decoded;
     if (ready == 0) {
@@ -333,7 +534,7 @@ int TerminalDevice::ReadKey(std::optional<DosKey>* key) {
       std::uint8_t bytes[256];
       ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
-      if (got == 0 || (got < 0 && errno == EIO && (input.revents & POLLHUP) != 0)) {
+      if (got == 0 || (got < 0 && errno == EIO)) {
         RequestTermination(SIGHUP);  // the terminal has gone away
         return 0;
       }
@@ -345,6 +546,11 @@ int TerminalDevice::ReadKey(std::optional<DosKey>* key) {
 }
 
 void TerminalDevice::DecodeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded) {
+  DecodeKeyBytes(bytes, count, decoded);
+  for (std::string report; decoder_.TakeReport(&report);) TakeReport(report);
+}
+
+void TerminalDevice::DecodeKeyBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded) {
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t byte = bytes[i];
     // Undo the marking of breaks: 255 255 is a 255, 255 0 0 a break, 255 0 x a byte x.
@@ -375,8 +581,7 @@ void TerminalDevice::Queue(const std::vector<DosKey>& decoded) {
 }
 
 void TerminalDevice::Poll() {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (poll(&input, 1, 0) != 1 || (input.revents & POLLIN) == 0) return;
+  if (WaitForInput(0) != 1) return;
   std::uint8_t bytes[256];
   ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
   if (got <= 0) return;  // what went wrong is for the next key read to report
@@ -403,12 +608,12 @@ int TerminalDevice::Delay(int milliseconds) {
 void TerminalDevice::Restore(const Screen& screen) {
   if (restored_) return;
   restored_ = true;
+  // An answer about the cursor colour that came in after the last key.
+  if (awaitingCursorColour_) Poll();
   if (TestAndClearResize()) ResetForSize();
   if (!tooSmall_) {
     Draw(screen);
   }
-  Append(out_, exit_attribute_mode);
-  Append(out_, cursor_normal);
   out_ += end_;
   if (tooSmall_) {
     // Below the message about the size, where what follows can be read.

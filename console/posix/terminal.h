@@ -37,23 +37,38 @@ class TerminalDevice final : public ConsoleDevice {
     int foreground = -1;  // PC colour; -1: not known
     bool blink = false;
   };
+  enum class Palette { kNone, k8, k16, k256, kDirect };
+  // What a clear leaves: cells blank in this PC background, or:
+  static constexpr int kClearShowsDefault = -1;  // the terminal's own background
+  static constexpr int kClearShowsAny = -2;      // no colours: every blank alike
   TerminalDevice(bool utf8, const termios& modes);
+  void ComposeStart(const char* type);
+  // The one place where the way-out string is made, at the start and again
+  // when the terminal reports its cursor colour.
+  void ComposeEnd();
+  void TakeReport(const std::string& report);
   void LoadTerminfoKeys();
-  // Reads the terminal's size and starts the display afresh for it: cleared,
-  // or the notice of a terminal too small.
+  // Reads the terminal's size and starts the display afresh for it: cleared
+  // (at the next drawing), or the notice of a terminal too small.
   void ResetForSize();
+  void Clear(const Screen* screen);
+  bool BlankAfterClear(const Cell& cell) const;
+  void AppendColour(bool background, int pc);
   void Draw(const Screen& screen);
   void DrawCell(int column, int row, const Cell& cell);
   void SetPen(const Cell& cell);
   void MoveTo(int column, int row);
   int Send();
-  // Bytes from the terminal into key presses, the break mark picked out.
+  // Bytes from the terminal into key presses, the break mark and the
+  // terminal's reports picked out.
   void DecodeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded);
+  void DecodeKeyBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded);
   void Queue(const std::vector<DosKey>& decoded);
 
   bool utf8_;
   termios savedModes_;
-  int colours_ = 0;           // colours the terminal has; 16 or more: the bright half as such
+  int colours_ = 0;           // colours the terminal has
+  Palette palette_ = Palette::kNone;
   bool autoMarginGlitch_;     // writing the last cell of the screen scrolls it
   int rows_ = 0;
   int columns_ = 0;
@@ -66,7 +81,14 @@ class TerminalDevice final : public ConsoleDevice {
   int cursorRow_ = 0;
   std::string out_;           // the update being built, sent in one write
   std::string start_;         // modes asked of the terminal at the start
-  std::string end_;           // and what gives them back
+  std::string end_;           // and what gives them back, every way out
+  std::string cursorColourBack_;  // gives the cursor colour back
+  std::string metaBack_;          // gives the Alt modes back
+  const char* cursorStyleBack_ = nullptr;
+  const char* setCursorColour_ = nullptr;
+  bool awaitingCursorColour_ = false;  // asked, not yet answered
+  bool clearPending_ = false;
+  int clearBackground_ = kClearShowsDefault;
   int mark_ = 0;              // bytes of a break mark seen so far
   KeyDecoder decoder_;
   std::deque<DosKey> queue_;

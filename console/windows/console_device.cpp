@@ -129,8 +129,12 @@ int WindowsConsoleDevice::ResetForSize() {
   if (tooSmall_) {
     DWORD done = 0;
     COORD home{static_cast<SHORT>(left_), static_cast<SHORT>(top_)};
-    FillConsoleOutputCharacterW(out_, L' ', static_cast<DWORD>(columns * rows), home, &done);
-    FillConsoleOutputAttribute(out_, 7, static_cast<DWORD>(columns * rows), home, &done);
+    // Row by row within the window: the buffer may be wider than it.
+    for (int row = 0; row < rows; ++row) {
+      COORD start{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + row)};
+      FillConsoleOutputCharacterW(out_, L' ', static_cast<DWORD>(columns), start, &done);
+      FillConsoleOutputAttribute(out_, 7, static_cast<DWORD>(columns), start, &done);
+    }
     const DWORD length = static_cast<DWORD>(std::min<std::size_t>(wcslen(kTooSmall), static_cast<std::size_t>(columns)));
     if (!WriteConsoleOutputCharacterW(out_, kTooSmall, length, home, &done)) return LastError();
   }

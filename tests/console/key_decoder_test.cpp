@@ -24,6 +24,7 @@ TEST(KeyDecoderTest, TerminalSequencesBecomeWhatAPcReports) {
       {"\x1bOA", Ext(72)}, {"\x1bOD", Ext(75)}, {"\x1b[5~", Ext(73)}, {"\x1b[6~", Ext(81)},
       {"\x1b[H", Ext(71)}, {"\x1b[F", Ext(79)}, {"\x1bOH", Ext(71)}, {"\x1bOF", Ext(79)},
       {"\x1b[2~", Ext(82)}, {"\x1b[3~", Ext(83)}, {"\x1b[1;5D", Ext(115)}, {"\x1b[1;5C", Ext(116)},
+      {"\x1b[4h", Ext(82)},                                           // Insert outside keypad mode (st)
       {"\x1bOP", Ext(59)}, {"\x1b[21~", Ext(68)}, {"\x1b[23~", Ext(133)}, {"\x1b[24~", Ext(134)},
       {"\x1b[Z", Ext(15)},                                            // Shift+Tab
       {"\x1b[1;2A", Ext(72)}, {"\x1b[1;2D", Ext(75)}, {"\x1b[1;2H", Ext(71)}, {"\x1b[1;2F", Ext(79)},
@@ -52,13 +53,14 @@ TEST(KeyDecoderTest, TerminalSequencesBecomeWhatAPcReports) {
       {"\x1bM", Ext(50)}, {"\x1bR", Ext(19)}, {"\x1bH", Ext(35)}, {"\x1bs", Ext(31)}, {"\x1bt", Ext(20)},
       {"\x1b" "1", Ext(120)}, {"\x1b" "0", Ext(129)}, {"\x1b!", Ext(120)}, {"\x1b-", Ext(130)},
       {"\x1b=", Ext(131)}, {"\x1b+", Ext(131)}, {"\x1b;", Ext(39)}, {"\x1b'", Ext(40)}, {"\x1b`", Ext(41)},
-      {"\x1b\\", Ext(43)}, {"\x1b,", Ext(51)}, {"\x1b.", Ext(52)}, {"\x1b/", Ext(53)}, {"\x1b]", Ext(27)},
+      {"\x1b\\", Ext(43)}, {"\x1b,", Ext(51)}, {"\x1b.", Ext(52)}, {"\x1b/", Ext(53)},
       {"\x1b\x7f", Ext(14)}, {"\x1b\b", Ext(14)}, {"\x1b\r", Ext(28)}, {"\x1b\t", Ext(165)},
       {"\x1b\x12", Ext(19)},                                           // Ctrl+Alt+R: Alt+R
       {"\x1b ", Chr(' ')},                                             // Alt+Space types a blank, as on a PC
       // ordinary keys
       {"\t", Chr(9)}, {"\r", Chr(13)}, {"\x7f", Chr(8)}, {"\b", Chr(8)}, {"H", Chr(72)}, {"\x03", Chr(3)},
-      {"\x1bOM", Chr(13)}, {std::string_view("\0", 1).data(), Ext(3)},
+      {"\x1bOM", Chr(13)}, {"\x1bOp", Chr('0')}, {"\x1bOy", Chr('9')}, {"\x1bOk", Chr('+')}, {"\x1bOm", Chr('-')},
+      {"\x1bOj", Chr('*')}, {"\x1bOo", Chr('/')}, {"\x1bOn", Chr('.')},  // the keypad in keypad-transmit mode {std::string_view("\0", 1).data(), Ext(3)},
   };
   for (auto [bytes, key] : cases) {
     std::string_view sequence = bytes[0] == 0 ? std::string_view("\0", 1) : std::string_view(bytes);
@@ -83,6 +85,7 @@ TEST(KeyDecoderTest, WhatAnEscThatStartsNoSequenceMeans) {
       {"\x1bTAV", {Ext(20), Chr('A'), Chr('V')}},
       {"\x1b[", {Ext(26)}},                  // Alt+[, once nothing follows
       {"\x1bO", {Ext(24)}},                  // Alt+O likewise
+      {"\x1b]", {Ext(27)}},                  // Alt+], which may start a report
       {"\x1b\xc3\xa9X", {Chr('X')}},         // Alt with a key the PC does not have: nothing
   };
   for (const Case& c : cases) {
@@ -107,6 +110,48 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
   std::vector<DosKey> out = Decode(decoder, longOne);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0], Chr('X'));
+}
+
+// A terminal's reports (its cursor colour) are taken out of the input, never
+// keys; what only looks like the start of one is keys after all.
+TEST(KeyDecoderTest, ReportsAreTakenOutOfTheKeys) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> reads;  // a wait runs out after each
+    std::vector<DosKey> keys;
+    std::vector<std::string> reports;
+  };
+  const std::string overlong = "\x1b]12;" + std::string(300, 'a') + "\x07X";
+  const Case cases[] = {
+      {"ended by BEL", {"\x1b]12;rgb:1111/2222/3333\x07X"}, {Chr('X')}, {"12;rgb:1111/2222/3333"}},
+      {"ended by ST", {"\x1b]12;rgb:ff/ff/ff\x1b\\X"}, {Chr('X')}, {"12;rgb:ff/ff/ff"}},
+      {"in pieces", {"A\x1b]12;rg", "b:1/2/3", "\x07" "B"}, {Chr('A'), Chr('B')}, {"12;rgb:1/2/3"}},
+      {"two", {"\x1b]12;a\x07\x1b]11;b\x07"}, {}, {"12;a", "11;b"}},
+      {"Alt+] then a key", {"\x1b]X"}, {Ext(27), Chr('X')}, {}},
+      {"Alt+] then Alt+X", {"\x1b]\x1bx"}, {Ext(27), Ext(45)}, {}},
+      {"cut by a control byte", {"\x1b]12;ab\rX"}, {Chr(13), Chr('X')}, {}},
+      {"cut by a key", {"\x1b]12;ab\x1b[A"}, {Ext(72)}, {}},
+      {"too long", {overlong}, {Chr('X')}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(true);
+    std::vector<DosKey> keys;
+    for (const std::string& read : c.reads) {
+      std::vector<DosKey> out = Decode(decoder, read);
+      keys.insert(keys.end(), out.begin(), out.end());
+    }
+    EXPECT_EQ(keys, c.keys);
+    std::vector<std::string> reports;
+    for (std::string report; decoder.TakeReport(&report);) reports.push_back(report);
+    EXPECT_EQ(reports, c.reports);
+  }
+  // A report that never ends is given up after a while, and keys flow again.
+  KeyDecoder decoder(true);
+  std::vector<DosKey> out = Decode(decoder, "\x1b]12;abc");
+  for (int wait = 0; wait < 100 && decoder.Waiting(); ++wait) decoder.Timeout(out);
+  EXPECT_FALSE(decoder.Waiting());
+  EXPECT_EQ(Decode(decoder, "Y"), std::vector<DosKey>{Chr('Y')});
 }
 
 TEST(KeyDecoderTest, TerminfoStringsAreLearned) {

@@ -223,6 +223,61 @@ TEST_F(EditorE2eTest, InterruptDuringTheEditorEndsWith255AndSavesNothing) {
   EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
 }
 
+// The PC's sixteen colours in every palette a terminal may have: 24-bit
+// (from the entry or from COLORTERM), 256, 16 and 8 colours; read back cell
+// by cell, the editor's screen is the same in each, on black throughout.
+TEST_F(EditorE2eTest, EveryPaletteShowsThePcColours) {
+  PtyTerminal reference(Options());
+  OpenEditor(reference);
+  const std::string expected = reference.Snapshot();
+  struct Case {
+    const char* term;
+    const char* colourTerm;  // null: not set
+    const char* brown;       // how "SKILLS" gets its colour; null: no such form
+    const char* never;
+  };
+  const Case cases[] = {
+      {"xterm-direct", nullptr, "\x1b[38;2;170;85;0m", "\x1b[38;5;"},
+      {"xterm-256color", "truecolor", "\x1b[38;2;170;85;0m", "\x1b[38;5;"},
+      {"xterm-256color", "24bit", "\x1b[38;2;170;85;0m", "\x1b[38;5;"},
+      {"xterm-256color", "yes", "\x1b[38;5;130m", "\x1b[38;2;"},
+      {"xterm-16color", nullptr, "\x1b[33m", "\x1b[38;"},
+      {"xterm", nullptr, "\x1b[33m", "\x1b[38;"},
+      {"xterm", "truecolor", "\x1b[38;2;170;85;0m", "\x1b[38;5;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + (c.colourTerm != nullptr ? c.colourTerm : ""));
+    PtyOptions options = Options(c.term);
+    if (c.colourTerm != nullptr) options.environment.push_back(std::string("COLORTERM=") + c.colourTerm);
+    PtyTerminal t(options);
+    OpenEditor(t);
+    EXPECT_EQ(t.Snapshot(), expected);
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(t.Background(column, row), 0) << column << "," << row;
+      }
+    }
+    EXPECT_NE(t.Received().find(c.brown), std::string::npos);
+    EXPECT_EQ(t.Received().find(c.never), std::string::npos);
+    t.Send(xterm::kInterrupt);
+    EXPECT_EQ(t.WaitExit(), 255);
+  }
+  reference.Send(xterm::kInterrupt);
+  EXPECT_EQ(reference.WaitExit(), 255);
+}
+
+// A terminal left outside keypad-transmit mode sends ESC [ 4 h for Insert
+// (st does); the editor saves on it as on the entry's own Insert string.
+TEST_F(EditorE2eTest, InsertOutsideKeypadModeSaves) {
+  PtyTerminal t(Options("st-256color"));
+  OpenEditor(t);
+  Keys(t, {"\x1b[4h"});
+  EXPECT_EQ(t.Text(23, 36, 41), "SAVING");
+  ASSERT_TRUE(t.WaitForText(23, 36, "      ", 8000));
+  t.Send(xterm::kInterrupt);
+  EXPECT_EQ(t.WaitExit(), 255);
+}
+
 // Figures for the closing note, printed, not asserted: bytes for one step of a
 // three-digit value against the full paint, and the time to the painted editor.
 TEST_F(EditorE2eTest, Figures) {

@@ -3,8 +3,15 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
 
 #include "tests/e2e/pty_terminal.h"
 #include "tests/support/scratch_folder.h"
@@ -325,8 +332,15 @@ TEST_F(ProgramE2eTest, AnUnknownEmptyOrUnsetTermIsRefused) {
 namespace keldoran::testing {
 namespace {
 
-// The cursor colour and xterm's Alt mode are asked for at the start and
-// given back at every way out.
+// Where a piece is in what was sent: its first place for the start, its last
+// for the end.
+std::size_t First(const std::string& sent, const std::string& piece) { return sent.find(piece); }
+std::size_t Last(const std::string& sent, const std::string& piece) { return sent.rfind(piece); }
+
+// Keypad mode, the cursor colour (asked for first), the Alt modes and the
+// blinking cursor are set at the start and given back at every way out: the
+// cursor colour the terminal reported, or the reset where it reported none.
+// The report never reaches the program as keys.
 TEST_F(ProgramE2eTest, TerminalModesAskedAtTheStartAreGivenBackAtEveryWayOut) {
   struct Way {
     const char* name;
@@ -338,34 +352,195 @@ TEST_F(ProgramE2eTest, TerminalModesAskedAtTheStartAreGivenBackAtEveryWayOut) {
       {"runtime error", [&](PtyTerminal& t) { std::remove(folder.File("savegame.dbs").c_str()); t.Send("X\r"); }, 2},
       {"interrupt", [](PtyTerminal& t) { t.Send(xterm::kInterrupt); }, 255},
       {"SIGTERM", [](PtyTerminal& t) { t.Signal(SIGTERM); }, 128 + SIGTERM},
+      // A crash gives back what the end string held when the answer was taken in.
+      {"crash", [](PtyTerminal& t) { t.Settle(100); t.Signal(SIGSEGV); }, 128 + SIGSEGV},
   };
-  const std::string cursor = "\x1b]12;rgb:c0/c0/c0\x07";
-  const std::string cursorBack = "\x1b]112\x07";
-  const std::string alt = "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
-  const std::string altBack = "\x1b[?1039r\x1b[?1036r";
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
-    PtyTerminal t(Options());
-    ASSERT_TRUE(WaitForPrompt(t));
-    way.leave(t);
-    EXPECT_EQ(t.WaitExit(), way.status);
-    const std::string& sent = t.Received();
-    std::size_t start = sent.find(cursor);
-    ASSERT_NE(start, std::string::npos);
-    EXPECT_NE(sent.find(alt), std::string::npos);
-    EXPECT_NE(sent.find(cursorBack, start), std::string::npos);
-    EXPECT_GT(sent.rfind(altBack), sent.rfind(alt));
-    ExpectModesRestored(t);
+  struct Answer {
+    const char* name;
+    std::string report;       // what the terminal answers; empty: nothing
+    std::string cursorBack;   // what gives the cursor colour back
+  };
+  const Answer answers[] = {
+      {"no answer", "", "\x1b]112\x07"},
+      {"answer ended by BEL", "\x1b]12;rgb:1234/5678/9abc\x07", "\x1b]12;rgb:1234/5678/9abc\x07"},
+      {"answer ended by ST", "\x1b]12;rgb:ffff/0000/0000\x1b\\", "\x1b]12;rgb:ffff/0000/0000\x07"},
+  };
+  const std::string keypad = "\x1b[?1h\x1b=", keypadBack = "\x1b[?1l\x1b>";
+  const std::string ask = "\x1b]12;?\x07", cursor = "\x1b]12;rgb:c0/c0/c0\x07";
+  const std::string alt = "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h", altBack = "\x1b[?1039r\x1b[?1036r";
+  const std::string blinking = "\x1b[?12;25h", steady = "\x1b[?12l\x1b[?25h";
+  for (const Answer& answer : answers) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(answer.name) + ", " + way.name);
+      ASSERT_TRUE(sample::WriteSample(folder.path(), sample::Options{}));
+      PtyTerminal t(Options());
+      ASSERT_TRUE(WaitForPrompt(t));
+      EXPECT_TRUE(t.CursorBlinks());
+      if (!answer.report.empty()) t.Send(answer.report);
+      way.leave(t);
+      EXPECT_EQ(t.WaitExit(), way.status);
+      EXPECT_FALSE(t.CursorBlinks());
+      const std::string& sent = t.Received();
+      for (const std::string* piece : {&keypad, &ask, &cursor, &alt, &blinking}) {
+        EXPECT_NE(First(sent, *piece), std::string::npos) << *piece;
+      }
+      EXPECT_LT(First(sent, ask), First(sent, cursor));
+      const std::size_t started = First(sent, blinking);
+      for (const std::string* piece : {&keypadBack, &answer.cursorBack, &altBack, &steady}) {
+        std::size_t at = Last(sent, *piece);
+        EXPECT_TRUE(at != std::string::npos && at > started) << *piece;
+      }
+      if (!answer.report.empty()) {
+        EXPECT_EQ(First(sent, "\x1b]112"), std::string::npos);
+      }
+      EXPECT_EQ(t.Row(21).find("rgb"), std::string::npos) << t.Row(21);
+      ExpectModesRestored(t);
+    }
   }
-  // Where the terminal takes neither, nothing is sent.
-  PtyOptions options = Options();
-  options.term = "linux";
-  PtyTerminal linux(options);
-  ASSERT_TRUE(WaitForPrompt(linux));
-  linux.Send(xterm::kInterrupt);
-  EXPECT_EQ(linux.WaitExit(), 255);
-  EXPECT_EQ(linux.Received().find("\x1b]"), std::string::npos);
-  EXPECT_EQ(linux.Received().find("\x1b[?103"), std::string::npos);
+}
+
+// Each terminal gets what its entry and its kind take, and nothing else.
+TEST_F(ProgramE2eTest, EachTerminalGetsTheModesItTakes) {
+  struct Case {
+    const char* term;
+    std::vector<std::string> start, end, never;
+    bool blinks;  // as the test terminal reads the start
+  };
+  const Case cases[] = {
+      {"linux", {"\x1b[?25h\x1b[?8c"}, {"\x1b[?25h\x1b[?0c"}, {"\x1b]", "\x1b[?103", "\x1b="}, false},
+      {"mlterm", {"\x1b[?1h\x1b=", "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h"},
+       {"\x1b[?1l\x1b>", "\x1b[?1039r\x1b[?1036r"}, {"\x1b]"}, false},
+      {"st-256color", {"\x1b[?1h\x1b=", "\x1b]12;?\x07", "\x1b[1 q"}, {"\x1b[?1l\x1b>", "\x1b]112\x07", "\x1b[2 q"},
+       {"\x1b[?103"}, true},
+      {"rxvt-unicode-256color", {"\x1b=", "\x1b]12;?\x07", "\x1b[?12;25h"}, {"\x1b>", "\x1b]112\x07", "\x1b[?12l\x1b[?25h"},
+       {"\x1b[?103"}, true},
+      {"screen", {"\x1b[?1h\x1b=", "\x1b[34l"}, {"\x1b[?1l\x1b>", "\x1b[34h\x1b[?25h"}, {"\x1b[?103"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtyOptions options = Options();
+    options.term = c.term;
+    PtyTerminal t(options);
+    ASSERT_TRUE(WaitForPrompt(t));
+    EXPECT_EQ(t.CursorBlinks(), c.blinks);
+    const std::size_t prompt = t.BytesReceived();
+    t.Send(xterm::kInterrupt);
+    EXPECT_EQ(t.WaitExit(), 255);
+    const std::string& sent = t.Received();
+    for (const std::string& piece : c.start) EXPECT_LT(First(sent, piece), prompt) << piece;
+    for (const std::string& piece : c.end) {
+      std::size_t at = Last(sent, piece);
+      EXPECT_TRUE(at != std::string::npos && at >= prompt) << piece;
+    }
+    for (const std::string& piece : c.never) EXPECT_EQ(First(sent, piece), std::string::npos) << piece;
+  }
+}
+
+// The title and the prompt are all that is sent after the clear, which
+// already leaves every other cell blank and black.
+TEST_F(ProgramE2eTest, TheFirstPaintSendsOnlyWhatIsOnTheScreen) {
+  PtyTerminal reference(Options());
+  ASSERT_TRUE(WaitForPrompt(reference));
+  for (const char* term : {"xterm-256color", "xterm-direct", "xterm", "linux", "rxvt-unicode-256color"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options = Options();
+    options.term = term;
+    PtyTerminal t(options);
+    ASSERT_TRUE(WaitForPrompt(t));
+    t.Settle(100);
+    std::cout << "[figure] " << term << ": bytes from the start to the painted title and prompt: "
+              << t.BytesReceived() << "\n";
+    EXPECT_LE(t.BytesReceived(), 800u);
+    EXPECT_EQ(t.Snapshot(), reference.Snapshot());
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) EXPECT_EQ(t.Background(column, row), 0) << column << "," << row;
+    }
+    t.Send(xterm::kInterrupt);
+    EXPECT_EQ(t.WaitExit(), 255);
+  }
+  reference.Send(xterm::kInterrupt);
+  EXPECT_EQ(reference.WaitExit(), 255);
+}
+
+// A VT100's entry asks for delays ($<5> and the like): they never reach the
+// terminal as text, and the title is where it belongs, cell by cell.
+TEST_F(ProgramE2eTest, PaddingIsNeverSentAsText) {
+  PtyTerminal reference(Options());
+  ASSERT_TRUE(WaitForPrompt(reference));
+  for (const char* term : {"vt100", "vt102"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options = Options();
+    options.term = term;
+    PtyTerminal t(options);
+    ASSERT_TRUE(WaitForPrompt(t));
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(t.Row(row), reference.Row(row)) << row;
+    EXPECT_EQ(t.CursorColumn(), 13);
+    EXPECT_EQ(t.CursorRow(), 21);
+    t.Send("NOBODY\r");
+    ASSERT_TRUE(t.WaitForText(23, 29, "Character Not Found!!!"));
+    EXPECT_TRUE(t.Blink(29, 23));
+    t.Send("\r");
+    EXPECT_EQ(t.WaitExit(), 0);
+    EXPECT_EQ(t.Received().find("$<"), std::string::npos);
+  }
+  reference.Send(xterm::kInterrupt);
+  EXPECT_EQ(reference.WaitExit(), 255);
+}
+
+// Where a delay as an entry writes it ("$<5>", "$<2*/>") stands in what was
+// sent; a bare "$<" may be a cursor address.
+std::size_t PaddingText(const std::string& sent) {
+  for (std::size_t at = sent.find("$<"); at != std::string::npos; at = sent.find("$<", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < sent.size() && (std::isdigit(static_cast<unsigned char>(sent[end])) || sent[end] == '.' ||
+                                 sent[end] == '*' || sent[end] == '/')) {
+      ++end;
+    }
+    if (end > at + 2 && end < sent.size() && sent[end] == '>') return at;
+  }
+  return std::string::npos;
+}
+
+// Every installed terminal entry that asks for padding: a whole short session
+// (title, a name not found with its blinking line, the end) sends none of it
+// as text. The runs go side by side, a batch at a time.
+TEST_F(ProgramE2eTest, NoInstalledEntrySendsPaddingAsText) {
+  // One name for each distinct entry (the others are its aliases).
+  std::map<std::string, std::string> nameOf;
+  for (const char* base : {"/usr/share/terminfo", "/lib/terminfo", "/etc/terminfo"}) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(base, error)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (bytes.find("$<") != std::string::npos) nameOf.emplace(bytes, entry.path().filename().string());
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& [bytes, name] : nameOf) names.push_back(name);
+  ASSERT_GT(names.size(), 100u) << "the terminal entries (ncurses-term) are not installed";
+  constexpr std::size_t kBatch = 16;
+  for (std::size_t first = 0; first < names.size(); first += kBatch) {
+    std::vector<std::unique_ptr<PtyTerminal>> runs;
+    for (std::size_t i = first; i < std::min(names.size(), first + kBatch); ++i) {
+      PtyOptions options = Options();
+      options.term = names[i];
+      runs.push_back(std::make_unique<PtyTerminal>(options));
+    }
+    for (auto& run : runs) {
+      // Typed once the terminal's modes are set, which is before the first output.
+      run->WaitFor([&] { return run->BytesReceived() > 0 || run->Exited(); }, 5000);
+      run->Send("NOBODY\r\r");
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const std::string& name = names[first + i];
+      int status = runs[i]->WaitExit(5000, 5);
+      EXPECT_TRUE(status == 0 || status == 1) << name << ": " << status;  // 1: an entry that cannot place the cursor
+      const std::string& sent = runs[i]->Received();
+      std::size_t at = PaddingText(sent);
+      EXPECT_EQ(at, std::string::npos) << name << ": " << sent.substr(at < 20 ? 0 : at - 20, 40);
+    }
+  }
 }
 
 // The interrupt key reaches the program as a key, not as a signal to the

@@ -29,6 +29,41 @@ int PcOfAnsi(int ansi) {
   return kPc[ansi & 7] + (ansi & 8);
 }
 
+// The PC colour a terminal shows for red, green and blue: the exact one, or
+// -3 where the colour is none of the PC's sixteen, nor the nearest of them in
+// the 256-colour palette.
+int PcOfRgb(int red, int green, int blue) {
+  static const int kPcRgb[16][3] = {{0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+                                    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+                                    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+                                    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+  int best = -3;
+  int bestDistance = 3 * 10 * 10 + 1;  // the 256 palette's nearest is within 10 a component
+  for (int pc = 0; pc < 16; ++pc) {
+    int dr = red - kPcRgb[pc][0], dg = green - kPcRgb[pc][1], db = blue - kPcRgb[pc][2];
+    int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      best = pc;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// A colour of a cell as the PC colour it stands for: ANSI's sixteen, the
+// 256-colour palette's cube and greys, or 24-bit.
+int PcOfColour(const VTermColor& colour, bool bold) {
+  if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    int index = colour.indexed.idx;
+    if (index < 16) return PcOfAnsi(index < 8 && bold ? index + 8 : index);
+    static const int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    if (index >= 232) return PcOfRgb(8 + 10 * (index - 232), 8 + 10 * (index - 232), 8 + 10 * (index - 232));
+    index -= 16;
+    return PcOfRgb(kLevels[index / 36], kLevels[index / 6 % 6], kLevels[index % 6]);
+  }
+  return PcOfRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+}
+
 int OnMoveCursor(VTermPos pos, VTermPos, int visible, void* user) {
   auto* t = static_cast<PtyTerminal*>(user);
   t->cursorRow_ = pos.row;
@@ -41,6 +76,7 @@ int OnSetTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* t = static_cast<PtyTerminal*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) t->cursorVisible_ = value->boolean != 0;
   if (prop == VTERM_PROP_ALTSCREEN) t->altScreen_ = value->boolean != 0;
+  if (prop == VTERM_PROP_CURSORBLINK) t->cursorBlink_ = value->boolean != 0;
   return 1;
 }
 
@@ -75,6 +111,7 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) 
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  vterm_input_write(vterm_, "\x1b[?12l", 6);  // a steady cursor, as xterm starts
 
   child_ = fork();
   if (child_ == 0) {
@@ -96,6 +133,7 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) 
     setenv("LANG", options.lang.c_str(), 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
+    unsetenv("COLORTERM");  // the palette comes from TERM unless a test says otherwise
     unsetenv("COLUMNS");
     unsetenv("LINES");
     for (const std::string& variable : options.environment) putenv(const_cast<char*>(variable.c_str()));
@@ -219,10 +257,15 @@ void PtyTerminal::Settle(int quietMs) {
   } while (received_.size() != before);
 }
 
-int PtyTerminal::WaitExit(int timeoutMs) {
+int PtyTerminal::WaitExit(int timeoutMs, int quietMs) {
   WaitFor([&] { return exited_; }, timeoutMs);
-  Settle(50);  // whatever it wrote last
+  Settle(quietMs);  // whatever it wrote last
   return exited_ ? status_ : -1;
+}
+
+int PtyTerminal::AwaitExit() {
+  Reap(true);
+  return status_;
 }
 
 void PtyTerminal::Resize(int rows, int columns) {
@@ -263,18 +306,15 @@ char32_t PtyTerminal::Glyph(int column, int row) const {
 int PtyTerminal::Colour(int column, int row) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-  if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.fg)) return 7;
-  int index = cell.fg.indexed.idx;
-  if (index < 8 && cell.attrs.bold) index += 8;
-  return PcOfAnsi(index);
+  if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) return 7;
+  return PcOfColour(cell.fg, cell.attrs.bold != 0);
 }
 
 int PtyTerminal::Background(int column, int row) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) return -1;
-  if (!VTERM_COLOR_IS_INDEXED(&cell.bg)) return -2;
-  return PcOfAnsi(cell.bg.indexed.idx);
+  return PcOfColour(cell.bg, false);
 }
 
 bool PtyTerminal::Blink(int column, int row) const {

@@ -73,8 +73,12 @@ class PtyTerminal {
   // Reads whatever comes within the time.
   void Settle(int quietMs = 150);
   // The exit status, or 128 + signal; -1 if it did not end in time.
-  int WaitExit(int timeoutMs = 10000);
+  // Then reads what it wrote last, until output stops for quietMs.
+  int WaitExit(int timeoutMs = 10000, int quietMs = 50);
   bool Exited() const { return exited_; }
+  // Waits for the end without reading output (for a program that writes
+  // none), noticing it at once; returns the status as WaitExit does.
+  int AwaitExit();
   pid_t Pid() const { return child_; }
 
   void Resize(int rows, int columns);
@@ -91,7 +95,8 @@ class PtyTerminal {
   // Every cell's character, colour and blink, to compare two moments.
   std::string Snapshot() const;
 
-  // Cells, counted from 1. Text gives UTF-8; Colour the PC colour 0..15.
+  // Cells, counted from 1. Text gives UTF-8; Colour the PC colour 0..15
+  // (-3: a colour that is none of them; Background -1: the default).
   std::string Text(int row, int from, int to) const;
   std::string Row(int row) const { return Text(row, 1, columns_); }
   char32_t Glyph(int column, int row) const;
@@ -101,6 +106,7 @@ class PtyTerminal {
   int CursorColumn() const;
   int CursorRow() const;
   bool CursorVisible() const { return cursorVisible_; }
+  bool CursorBlinks() const { return cursorBlink_; }
   bool AlternateScreen() const { return altScreen_; }
 
   // The terminal's modes as the program left them (valid after the end too).
@@ -130,6 +136,7 @@ class PtyTerminal {
 
  public:  // set from libvterm's callbacks
   bool cursorVisible_ = true;
+  bool cursorBlink_ = false;
   bool altScreen_ = false;
   int cursorRow_ = 0;
   int cursorColumn_ = 0;

@@ -131,3 +131,35 @@ TEST_F(WindowsE2eTest, AConsoleSmallerThan80x25IsRefusedAtStart) {
 
 }  // namespace
 }  // namespace keldoran::testing
+
+namespace keldoran::testing {
+namespace {
+
+// A Windows path for a file of this machine, as Wine maps it.
+std::string UnderWine(const std::string& path) {
+  std::string windows = "Z:" + path;
+  for (char& c : windows) c = c == '/' ? '\\' : c;
+  return windows;
+}
+
+// The notice that the window is too small blanks what the window shows, row by
+// row, though the console's buffer is wider and taller than the window.
+TEST_F(WindowsE2eTest, TheTooSmallNoticeClearsTheWholeWindow) {
+  if (!std::filesystem::exists(KELDORAN_WINDOWS_RESIZER)) GTEST_SKIP() << "no " << KELDORAN_WINDOWS_RESIZER;
+  PtyOptions options = Options();
+  options.binary = KELDORAN_WINDOWS_RESIZER;
+  options.arguments = {"shrink", "54", "20", "80", "40", UnderWine(KELDORAN_WINDOWS_EXE)};
+  PtyTerminal t(options);
+  ASSERT_TRUE(WaitForPrompt(t)) << t.Row(21);
+  t.Send("TAVISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT", 20000));
+  ASSERT_NE(t.Text(18, 8, 13), "      ");  // the roster
+  folder.Write("shrink", std::string());
+  ASSERT_TRUE(t.WaitFor([&] { return t.Row(1).find("KELDORAN needs a console") == 0; }, 20000)) << t.Row(1);
+  t.Settle(300);
+  EXPECT_EQ(t.Text(1, 1, 54), "KELDORAN needs a console of at least 80 columns and 25");
+  for (int row = 2; row <= 20; ++row) EXPECT_EQ(t.Text(row, 1, 54), std::string(54, ' ')) << row;
+}
+
+}  // namespace
+}  // namespace keldoran::testing

@@ -1,5 +1,6 @@
 // Any bytes from a terminal, with the waits for more running out anywhere: no
-// crash, and every key one that the PC keyboard's table can give.
+// crash, nothing half received for ever, and every key one that the PC
+// keyboard's table can give.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       decoder.Feed(data[i], out);
     }
   }
-  decoder.Timeout(out);
+  // A key ends at the first wait that runs out; a terminal's report that is
+  // cut short, within a few more.
+  for (int wait = 0; wait < 64 && decoder.Waiting(); ++wait) decoder.Timeout(out);
   if (decoder.Waiting()) std::abort();
   for (keldoran::DosKey key : out) {
     if (possible.count(static_cast<std::uint16_t>(key.code << 8 | key.scan)) == 0) std::abort();

@@ -62,8 +62,11 @@ TEST_F(SaveFileTest, SearchFindsWhatTheOnePassScanFinds) {
   // The same quirks at every place of a file and of its read buffer, a run of
   // the first letter included: a failed attempt passes over the byte it failed on.
   std::vector<std::pair<std::size_t, std::size_t>> places;  // file size, position
-  for (std::size_t size : {1000u, 300u * 1024u}) {
-    for (std::size_t edge : {std::size_t{0}, std::size_t{64}, size, std::size_t{128 * 1024}, std::size_t{256 * 1024}}) {
+  // The read buffer is one huge page of 2 MiB, or 128 KiB where the system
+  // grants none: the edges of both.
+  for (std::size_t size : {std::size_t{1000}, std::size_t{300 * 1024}, kSearchBufferSize + 1000}) {
+    for (std::size_t edge : {std::size_t{0}, std::size_t{64}, size, std::size_t{128 * 1024}, std::size_t{256 * 1024},
+                             kSearchBufferSize}) {
       for (std::size_t at = edge > 80 ? edge - 80 : 0; at < edge + 8; ++at) {
         if (at + 4 < size) places.emplace_back(size, at);
       }
