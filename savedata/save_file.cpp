@@ -115,7 +115,9 @@ class ByteStream {
     void operator()(std::uint8_t* p) const { ::operator delete[](p, kPageAlignment); }
   };
   std::unique_ptr<std::uint8_t[], Release> buffer_;
+#if defined(MADV_HUGEPAGE)
   std::uint8_t* mapped_ = nullptr;  // the huge page, where there is one
+#endif
   std::uint8_t* data_ = nullptr;
   std::int64_t fileOffset_ = 0;
   std::size_t length_ = 0;
