@@ -14,6 +14,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Cla
   set(release "$<CONFIG:Release,RelWithDebInfo>")
   # A compiler's own default level is replaced rather than redefined.
   target_compile_options(keldoran_options INTERFACE "$<${release}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  # -Wformat beside the checks, as -Wall gives it in the build: GCC refuses
+  # -Werror=format-security alone.
+  set(CMAKE_REQUIRED_FLAGS -Wformat)
   foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection -Werror=format-security -fPIE)
     string(MAKE_C_IDENTIFIER "KELDORAN_CXX${flag}" result)
     check_cxx_compiler_flag(${flag} ${result})
@@ -21,6 +24,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Cla
       target_compile_options(keldoran_options INTERFACE "$<${release}:${flag}>")
     endif()
   endforeach()
+  unset(CMAKE_REQUIRED_FLAGS)
   check_linker_flag(CXX -pie KELDORAN_LINK_PIE)
   if(KELDORAN_LINK_PIE AND KELDORAN_CXX_fPIE)
     target_link_options(keldoran_options INTERFACE

@@ -11,7 +11,8 @@ namespace keldoran {
 
 // Installs the handlers: SIGINT sets the interrupt flag, SIGTERM and SIGHUP ask
 // the program to end, SIGWINCH notes a size change; SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL and SIGABRT give the terminal back and end the program as they would.
+// SIGILL and SIGABRT give the terminal back and end the program as they would;
+// SIGXFSZ is ignored, so that a write past a file-size limit fails as a call.
 void InstallSignalHandlers();
 
 bool InterruptPending();

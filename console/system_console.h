@@ -14,4 +14,10 @@ namespace keldoran {
 // the reason in *why, when it cannot be used.
 std::unique_ptr<ConsoleDevice> OpenSystemConsole(std::string* why);
 
+// After a runtime error report or a refusal at start, once the console is
+// given back: where the program runs in a console window of its own, which
+// closes as it ends (Windows, started from Explorer), says so and waits for a
+// key, so that the report can be read. Elsewhere it does nothing.
+void KeepWindowToBeRead();
+
 }  // namespace keldoran

@@ -17,6 +17,7 @@ constexpr const char* kBackupTemp = kBackupTempName;
 const CallSiteInfo kCallSites[] = {
     {{Activity::kScreen, Call::kWrite}, kTerminal, "writing to the screen", "write"},
     {{Activity::kKeyboard, Call::kRead}, kTerminal, "reading a key", "read"},
+    {{Activity::kSearch, Call::kList}, kSave, "searching for the name", "readdir"},
     {{Activity::kSearch, Call::kOpen}, kSave, "searching for the name", "open"},
     {{Activity::kSearch, Call::kSize}, kSave, "searching for the name", "fstat"},
     {{Activity::kSearch, Call::kRead}, kSave, "searching for the name", "pread"},
@@ -29,6 +30,7 @@ const CallSiteInfo kCallSites[] = {
     {{Activity::kReadRecord, Call::kSize}, kSave, "reading the character", "fstat"},
     {{Activity::kReadRecord, Call::kRead}, kSave, "reading the character", "pread"},
     {{Activity::kReadRecord, Call::kClose}, kSave, "reading the character", "close"},
+    {{Activity::kItemList, Call::kList}, kItems, "reading the item list", "readdir"},
     {{Activity::kItemList, Call::kOpen}, kItems, "reading the item list", "open"},
     {{Activity::kItemList, Call::kSize}, kItems, "reading the item list", "fstat"},
     {{Activity::kItemList, Call::kRead}, kItems, "reading the item list", "pread"},
@@ -84,11 +86,14 @@ std::string FormatRuntimeError(const IoFailure& failure) {
   return text;
 }
 
-std::string DescribeFailure(const IoFailure& failure) {
+std::string DescribeFailure(const IoFailure& failure, const FoundNames& names) {
   const CallSiteInfo* info = FindCallSite(failure.site);
-  std::string line = "keldoran: ";
-  line += info != nullptr ? info->subject : "file";
-  line += ": ";
+  std::string subject = info != nullptr ? info->subject : "file";
+  if (info != nullptr && info->subject == kSave) subject = names.saveFile;
+  if (info != nullptr && info->subject == kItems) subject = names.itemList;
+  if (info != nullptr && info->subject == kBackupFile) subject = names.Backup();
+  if (info != nullptr && info->subject == kBackupTemp) subject = names.BackupTemporary();
+  std::string line = "keldoran: " + subject + ": ";
   if (failure.code == kShortWriteCode) {
     line += "the write stored fewer bytes than asked, or the disk is full";
   } else if (failure.error == kErrorNotRegularFile) {
@@ -102,6 +107,10 @@ std::string DescribeFailure(const IoFailure& failure) {
     line += " (";
     line += info->doing;
     line += ")";
+  }
+  if (!failure.candidates.empty()) {
+    line += "\nkeldoran: these match " + subject + " ignoring case:";
+    for (std::size_t i = 0; i < failure.candidates.size(); ++i) line += (i == 0 ? " " : ", ") + failure.candidates[i];
   }
   return line;
 }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "failure/file_names.h"
 
 namespace keldoran {
 
@@ -48,6 +51,7 @@ enum class Call : std::uint16_t {
   kLock = 0x000D,
   kChown = 0x000E,
   kChmod = 0x000F,
+  kList = 0x0010,  // the folder's entries, for a name that differs in case
 };
 
 struct CallSite {
@@ -74,6 +78,8 @@ struct IoFailure {
   int code = 0;       // error code of the report, 1..255
   CallSite site{};    // the failing call
   int error = 0;      // the system's error number; 0 for a short write
+  // A file not found because several entries match its name ignoring case.
+  std::vector<std::string> candidates{};
   std::uint32_t Location() const {
     return static_cast<std::uint32_t>(site.activity) << 16 | static_cast<std::uint32_t>(site.call);
   }
@@ -98,7 +104,8 @@ void CheckIo(int error, CallSite site);
 
 // "Runtime error NNN at XXXX:XXXX."
 std::string FormatRuntimeError(const IoFailure& failure);
-// "keldoran: savegame.dbs: No such file or directory (searching for the name)"
-std::string DescribeFailure(const IoFailure& failure);
+// "keldoran: savegame.dbs: No such file or directory (searching for the name)",
+// naming the files as they were found; a second line names the candidates.
+std::string DescribeFailure(const IoFailure& failure, const FoundNames& names = {});
 
 }  // namespace keldoran

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "program/game_folder.h"
 #include "program/platform_words.h"
 #include "program/version.h"
 
@@ -12,13 +13,16 @@ namespace {
 // The usage text; the interrupt key and the manual differ between the platforms.
 std::string Usage() {
   const std::string key = keldoran::kInterruptKey;
-  return "Usage: keldoran [--help | --version]\n"
+  return "Usage: keldoran [--] [FOLDER]\n"
+         "       keldoran --help | --version\n"
          "\n"
          "A full-screen character editor for the save file of Crusaders of the Dark\n"
-         "Savant. Start it in the game's folder: it works on savegame.dbs (read and\n"
-         "written in place) and equiplis.dat (the item names, only read) in the current\n"
-         "folder. Type the name of the first member of the party exactly as the game\n"
-         "stores it, in capitals, and press Enter.\n"
+         "Savant. It works in FOLDER, the game's folder (by default the current one), on\n"
+         "savegame.dbs (read and written in place) and equiplis.dat (the item names, only\n"
+         "read). As DOS does, a file whose name differs only in case is taken where the\n"
+         "name itself is not there (SAVEGAME.DBS), and the backup is that name plus .bak.\n"
+         "Type the name of the first member of the party exactly as the game stores it,\n"
+         "in capitals, and press Enter.\n"
          "\n"
          "Editor keys:\n"
          "  Up, Down            select the previous or next field\n"
@@ -33,10 +37,11 @@ std::string Usage() {
          "\n"
          "Exit status: 0 at a normal end, 255 after " + key + ", the error code after a\n"
          "runtime error report (2 file not found, 5 access denied, 101 disk full),\n"
-         "1 when the terminal cannot be used, 2 for a wrong argument.\n"
+         "1 when the terminal cannot be used, 2 for a wrong argument or FOLDER.\n"
          "\n"
          "  -h, --help          show this text and exit\n"
          "  -V, --version       show the version and exit\n"
+         "  --                  end of the options: FOLDER may then start with -\n"
          "\n" +
          std::string(keldoran::kManualLine);
 }
@@ -50,19 +55,36 @@ bool Is(const char* argument, const char* shortForm, const char* longForm) {
 namespace keldoran {
 
 std::optional<int> AnswerCommandLine(int argc, char** argv) {
-  if (argc <= 1) return std::nullopt;
+  const char* asked = nullptr;  // the first of --help and --version, which is answered
+  const char* folder = nullptr;
+  bool options = true;
   for (int i = 1; i < argc; ++i) {
-    if (!Is(argv[i], "-h", "--help") && !Is(argv[i], "-V", "--version")) {
-      std::fprintf(stderr, "keldoran: unknown argument '%s'; try 'keldoran --help'.\n", argv[i]);
+    const char* argument = argv[i];
+    if (options && std::strcmp(argument, "--") == 0) {
+      options = false;
+    } else if (options && argument[0] == '-' && argument[1] != '\0') {
+      if (!Is(argument, "-h", "--help") && !Is(argument, "-V", "--version")) {
+        std::fprintf(stderr, "keldoran: unknown argument '%s'; try 'keldoran --help'.\n", argument);
+        return 2;
+      }
+      if (asked == nullptr) asked = argument;
+    } else if (folder != nullptr) {
+      std::fprintf(stderr, "keldoran: one folder only, not also '%s'; try 'keldoran --help'.\n", argument);
       return 2;
+    } else {
+      folder = argument;
     }
   }
-  if (Is(argv[1], "-h", "--help")) {
-    std::fputs(Usage().c_str(), stdout);
-  } else {
-    std::fputs("keldoran " KELDORAN_VERSION "\n", stdout);
+  if (asked != nullptr) {
+    std::fputs(Is(asked, "-h", "--help") ? Usage().c_str() : "keldoran " KELDORAN_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  // The game's folder becomes the current one before any file is touched.
+  if (std::string why; folder != nullptr && !EnterGameFolder(folder, &why)) {
+    std::fprintf(stderr, "keldoran: %s: %s\n", folder, why.c_str());
+    return 2;
+  }
+  return std::nullopt;
 }
 
 }  // namespace keldoran

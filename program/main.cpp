@@ -12,12 +12,18 @@
 int main(int argc, char** argv) {
   using namespace keldoran;
   // Decided before the console or any file is touched.
-  if (std::optional<int> status = AnswerCommandLine(argc, argv); status) return *status;
+  if (std::optional<int> status = AnswerCommandLine(argc, argv); status) {
+    // A refused argument (a file dropped onto the program in place of a folder).
+    if (*status == 2) KeepWindowToBeRead();
+    return *status;
+  }
   InstallSignalHandlers();
   std::string why;
   std::unique_ptr<ConsoleDevice> device = OpenSystemConsole(&why);
   if (!device) {
     std::fprintf(stderr, "keldoran: %s.\n", why.c_str());
+    std::fflush(stderr);
+    KeepWindowToBeRead();
     return 1;
   }
 
@@ -26,6 +32,11 @@ int main(int argc, char** argv) {
   Ending ending = RunToTheEnd(console, files);
   device->Restore(console.screen);
   SayWhatIsLeft(ending);
+  if (ending.reported) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    KeepWindowToBeRead();
+  }
   if (int signal = ending.signal; signal != 0) {
     // Die of the signal, as the caller expects of a program that was stopped.
     std::signal(signal, SIG_DFL);

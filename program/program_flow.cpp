@@ -1,5 +1,6 @@
 #include "program/program_flow.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -42,13 +43,21 @@ void ShowClosingScreen(Console& console) {
   WaitForEnter(console);
 }
 
-int RunProgram(Console& console, FileOps& files) {
+std::string NotFoundHint(std::string_view typedName, const std::string& saveFile) {
+  // Short enough for the last row, so that the last screen does not scroll.
+  std::string line = "keldoran: '" + std::string(typedName) + "' is not in " + saveFile;
+  const bool small = std::any_of(typedName.begin(), typedName.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return line + (small ? "; the game stores names in capitals." : ".");
+}
+
+int RunProgram(Console& console, FileOps& files, std::string* words) {
   ShowTitleScreen(console);
   std::string typedName = PromptForName(console);
   SearchResult found = FindCharacter(console, files, typedName);
   if (!found.nameFound) {
     WriteAt(console, "Character Not Found!!!", 29, 23, colours::kBlinkingWhite);
     WaitForEnter(console);
+    if (words != nullptr) *words = NotFoundHint(typedName, files.found.saveFile);
     return 0;
   }
   // The editor's tables are large; they live for the rest of the run.
@@ -71,10 +80,11 @@ bool ReportRuntimeError(Console& console, const IoFailure& failure) {
 Ending RunToTheEnd(Console& console, FileOps& files) {
   Ending ending;
   try {
-    ending.status = RunProgram(console, files);
+    ending.status = RunProgram(console, files, &ending.words);
   } catch (const IoFailure& failure) {
     ending.status = failure.code;
-    ending.words = DescribeFailure(failure);
+    ending.reported = true;
+    ending.words = DescribeFailure(failure, files.found);
     if (!ReportRuntimeError(console, failure)) ending.report = FormatRuntimeError(failure);
   } catch (const ProgramExit& exit) {
     ending.status = exit.status;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "failure/io_check.h"
@@ -19,8 +20,13 @@ void ShowTitleScreen(Console& console);
 std::string PromptForName(Console& console);
 void ShowClosingScreen(Console& console);
 
-// Title to closing screen; returns the exit status of a normal end.
-int RunProgram(Console& console, FileOps& files);
+// Title to closing screen; returns the exit status of a normal end, and in
+// *words what is to be said on standard error once the terminal is given back.
+int RunProgram(Console& console, FileOps& files, std::string* words = nullptr);
+
+// The line after "Character Not Found!!!": which name was searched for in
+// which file, and, for a name with small letters, that the game stores capitals.
+std::string NotFoundHint(std::string_view typedName, const std::string& saveFile);
 
 // The runtime error report at the cursor, with its line end. Returns whether
 // it is visible; otherwise the caller writes it out once the terminal is back.
@@ -32,7 +38,8 @@ struct Ending {
   int status = 0;
   int signal = 0;
   std::string report;  // the runtime error report the screen could not show
-  std::string words;   // the failure in words, for standard error
+  std::string words;   // the failure in words, or the hint after a name not found, for standard error
+  bool reported = false;  // a runtime error report ended the run
 };
 
 // The whole program, every way out turned into its ending.

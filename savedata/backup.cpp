@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "console/signals.h"
 #include "savedata/save_file.h"
@@ -19,13 +20,13 @@ class TemporaryFile {
  public:
   // Only under the save's lock: no other run is writing a copy now, so one
   // found here was left by a run that was killed during its copy.
-  explicit TemporaryFile(FileOps& files) : files_(files) {
-    if (int error = files_.Remove(kBackupTempName); error != 0 && error != ENOENT) FailIo(error, Site(Call::kRemove));
-    CheckIo(files_.Create(kBackupTempName, &fd_), Site(Call::kCreate));
+  explicit TemporaryFile(FileOps& files) : files_(files), name_(files.found.BackupTemporary()) {
+    if (int error = files_.Remove(name_.c_str()); error != 0 && error != ENOENT) FailIo(error, Site(Call::kRemove));
+    CheckIo(files_.Create(name_.c_str(), &fd_), Site(Call::kCreate));
   }
   ~TemporaryFile() {
     if (fd_ >= 0) files_.Close(fd_);
-    if (!renamed_) files_.Remove(kBackupTempName);
+    if (!renamed_) files_.Remove(name_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -38,12 +39,13 @@ class TemporaryFile {
     CheckIo(files_.Close(fd), Site(Call::kClose));
   }
   void RenameTo(const char* name) {
-    CheckIo(files_.Rename(kBackupTempName, name), Site(Call::kRename));
+    CheckIo(files_.Rename(name_.c_str(), name), Site(Call::kRename));
     renamed_ = true;
   }
 
  private:
   FileOps& files_;
+  const std::string name_;
   int fd_ = -1;
   bool renamed_ = false;
 };
@@ -51,7 +53,7 @@ class TemporaryFile {
 }  // namespace
 
 void MakeBackup(FileOps& files) {
-  OpenFile save(files, kSaveFileName, false, Activity::kBackupRead);
+  OpenFile save(files, files.found.saveFile.c_str(), false, Activity::kBackupRead);
   const std::int64_t size = save.Size();
   FileMode mode;
   CheckIo(files.Permissions(save.fd(), &mode), save.Site(Call::kSize));
@@ -70,7 +72,7 @@ void MakeBackup(FileOps& files) {
     done += static_cast<std::int64_t>(copied);
   }
   copy.SyncAndClose();
-  copy.RenameTo(kBackupName);
+  copy.RenameTo(files.found.Backup().c_str());
   CheckIo(files.SyncFolder("."), Site(Call::kSyncFolder));
   save.Close();
 }

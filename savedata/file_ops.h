@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "failure/io_check.h"
 
@@ -47,10 +49,16 @@ class FileOps {
   virtual int Rename(const char* from, const char* to) = 0;
   virtual int Remove(const char* path) = 0;
   virtual int SyncFolder(const char* path) = 0;
+  // The names of a folder's entries ("." and ".." left out), to find a file
+  // whose name differs only in case from the one asked for.
+  virtual int List(const char* folder, std::vector<std::string>* names) = 0;
+
+  // The names the game's files were found under in this run (see OpenFile).
+  FoundNames found;
 };
 
 // The real thing: stat, open, fstat, pread, pwrite, fsync, close, flock,
-// fchown, fchmod, copy_file_range, rename, unlink. A call that a signal cuts short is made
+// fchown, fchmod, copy_file_range, rename, unlink, readdir. A call that a signal cuts short is made
 // again, unless the signal asks the program to end.
 class SystemFileOps final : public FileOps {
  public:
@@ -69,6 +77,7 @@ class SystemFileOps final : public FileOps {
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;
   int SyncFolder(const char* path) override;
+  int List(const char* folder, std::vector<std::string>* names) override;
 };
 
 // An open file that is closed, unchecked, if a failure leaves before Close.
@@ -76,6 +85,11 @@ class SystemFileOps final : public FileOps {
 class OpenFile {
  public:
   OpenFile(FileOps& ops, const char* path, bool forWriting, Activity activity);
+  // A game's file, as DOS finds it: under *name or, when no entry of the
+  // folder has exactly that name, under the one entry that equals it ignoring
+  // ASCII case; *name becomes the name opened. With several such entries
+  // nothing is opened: the failure is the one of a missing file, with them.
+  OpenFile(FileOps& ops, std::string* name, bool forWriting, Activity activity);
   ~OpenFile();
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;

@@ -43,7 +43,7 @@ class TextReader {
 }  // namespace
 
 void LoadItemNames(FileOps& files, ItemNameTable& table) {
-  OpenFile file(files, kItemListName, false, Activity::kItemList);
+  OpenFile file(files, &files.found.itemList, false, Activity::kItemList);
   TextReader reader(file);
   for (std::string& name : table) name.clear();
   // Lines after item 600 have no entry; they are not read.

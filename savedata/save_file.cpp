@@ -115,7 +115,9 @@ class ByteStream {
     void operator()(std::uint8_t* p) const { ::operator delete[](p, kPageAlignment); }
   };
   std::unique_ptr<std::uint8_t[], Release> buffer_;
+#if defined(MADV_HUGEPAGE)
   std::uint8_t* mapped_ = nullptr;  // the huge page, where there is one
+#endif
   std::uint8_t* data_ = nullptr;
   std::int64_t fileOffset_ = 0;
   std::size_t length_ = 0;
@@ -303,7 +305,8 @@ std::int64_t SearchName(OpenFile& file, std::string_view name, std::size_t buffe
 SearchResult FindCharacter(Console& console, FileOps& files, std::string_view typedName) {
   WriteAt(console, "PLEASE WAIT", 0, 23, colours::kBlinkingWhite);
   UpdateScreen(console);  // it covers the search, which may take a while
-  OpenFile file(files, kSaveFileName, true, Activity::kSearch);
+  // The save file is looked up here, at the run's first open of it.
+  OpenFile file(files, &files.found.saveFile, true, Activity::kSearch);
   std::int64_t offset = SearchName(file, typedName);
   file.Close();
   SearchResult result;
@@ -313,7 +316,7 @@ SearchResult FindCharacter(Console& console, FileOps& files, std::string_view ty
 }
 
 void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& currentIndex) {
-  OpenFile file(files, kSaveFileName, true, Activity::kRoster);
+  OpenFile file(files, files.found.saveFile.c_str(), true, Activity::kRoster);
   const std::int64_t size = file.Size();
   for (RosterEntry& entry : roster) entry.name.clear();
   std::uint8_t block[kRecordSize];
@@ -333,7 +336,7 @@ void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& cu
 }
 
 void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record, RecordSnapshot* seen) {
-  OpenFile file(files, kSaveFileName, true, Activity::kReadRecord);
+  OpenFile file(files, files.found.saveFile.c_str(), true, Activity::kReadRecord);
   std::uint8_t block[kRecordSize];
   std::size_t n = file.Read(block, kRecordSize, offset);
   std::memcpy(record.bytes.data(), block, n);
@@ -383,7 +386,7 @@ void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const
   // unless they take longer.
   const auto start = std::chrono::steady_clock::now();
   UpdateScreen(console);
-  OpenFile lock(files, kSaveFileName, true, Activity::kSave);
+  OpenFile lock(files, files.found.saveFile.c_str(), true, Activity::kSave);
   WaitForLock(console, lock);
   // What the file holds now, also to put back if the device refuses part of the write.
   std::uint8_t original[kRecordSize];
@@ -398,7 +401,7 @@ void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const
 
   // The game may have saved during the wait, a new file in the old one's
   // place: the record goes into the file that the name holds now, or nowhere.
-  OpenFile file(files, kSaveFileName, true, Activity::kSave);
+  OpenFile file(files, files.found.saveFile.c_str(), true, Activity::kSave);
   CheckUnchanged(file, offset, seen, original);
   // The last moment at which a request to end still leaves the file as it was.
   CheckTermination();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -78,15 +79,21 @@ void InstallSignalHandlers() {
   // terminal is given back, before the exit, must not stop it either.
   std::signal(SIGTSTP, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) fails the write that would pass it, which
+  // is then reported, instead of killing the program with the terminal raw.
+  std::signal(SIGXFSZ, SIG_IGN);
   InstallCrashHandlers();
 }
 
 void SetCrashRestore(const termios& modes, std::string_view endBytes) {
   crashLength = 0;  // a crash meanwhile sends none of the bytes rather than half of them
+  // The compiler may not move the plain stores across the flags a handler reads.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   crashModes = modes;
   const std::size_t length = std::min(endBytes.size(), sizeof crashBytes);
   std::memcpy(crashBytes, endBytes.data(), length);
   crashLength = static_cast<std::sig_atomic_t>(length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   crashArmed = 1;
 }
 

@@ -191,6 +191,9 @@ int WaitForInput(int timeoutMs) {
 
 std::unique_ptr<ConsoleDevice> OpenSystemConsole(std::string* why) { return TerminalDevice::Open(why); }
 
+// A terminal stays open after the program; there is nothing to keep.
+void KeepWindowToBeRead() {}
+
 std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     *why = "needs an interactive terminal on standard input and standard output";

@@ -82,6 +82,43 @@ bool WindowsConsoleDevice::WindowSize(int* columns, int* rows) {
 
 std::unique_ptr<ConsoleDevice> OpenSystemConsole(std::string* why) { return WindowsConsoleDevice::Open(why); }
 
+void KeepWindowToBeRead() {
+  // No other process on the console: it is a window of the program's own,
+  // which closes as the program ends (a shell would share it).
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(in, &mode)) return;
+  const wchar_t* const kPrompt = L"Press any key to close this window.";
+  DWORD done = 0;
+  if (!WriteConsoleW(out, kPrompt, static_cast<DWORD>(wcslen(kPrompt)), &done, nullptr)) {
+    WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), kPrompt, static_cast<DWORD>(wcslen(kPrompt)), &done, nullptr);
+  }
+  // Keys typed before the prompt do not close it.
+  FlushConsoleInputBuffer(in);
+  SetConsoleMode(in, ENABLE_EXTENDED_FLAGS);
+  for (;;) {
+    HANDLE waits[2] = {in, SignalWakeEvent()};
+    const DWORD woke = WaitForMultipleObjects(waits[1] != nullptr ? 2 : 1, waits, FALSE, INFINITE);
+    if (woke != WAIT_OBJECT_0) break;  // Ctrl+Break, the window closed, or a failure
+    INPUT_RECORD record{};
+    DWORD got = 0;
+    if (!ReadConsoleInputW(in, &record, 1, &got)) break;
+    if (got == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+    // Shift, Ctrl, Alt and the lock keys on their own are no key to press.
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL || key == VK_NUMLOCK ||
+        key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN) {
+      continue;
+    }
+    break;
+  }
+  WriteConsoleW(out, L"\r\n", 2, &done, nullptr);
+  SetConsoleMode(in, mode);
+}
+
 std::unique_ptr<WindowsConsoleDevice> WindowsConsoleDevice::Open(std::string* why) {
   int columns = 0;
   int rows = 0;
@@ -203,6 +240,11 @@ int WindowsConsoleDevice::ReadInputEvents() {
     for (DWORD i = 0; i < got; ++i) {
       if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) NoteResize();
       if (records[i].EventType != KEY_EVENT || !records[i].Event.KeyEvent.bKeyDown) continue;
+      // Ctrl+Break as a key, as some consoles (Wine's window) deliver it.
+      if (records[i].Event.KeyEvent.wVirtualKeyCode == VK_CANCEL) {
+        RaiseInterrupt();
+        continue;
+      }
       std::optional<DosKey> key = Translate(records[i].Event.KeyEvent);
       // Keys typed while the console is too small to show the editor are dropped.
       if (!key || tooSmall_) continue;

@@ -1,6 +1,7 @@
 // The file operations on Unix.
 #include "savedata/file_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "console/signals.h"
 
@@ -177,6 +179,37 @@ int SystemFileOps::SyncFolder(const char* path) {
   if (fd < 0) return errno;
   int error = Retried([&] { return ::fsync(fd); }) != 0 ? errno : 0;
   ::close(fd);
+  return error;
+}
+
+}  // namespace keldoran
+
+namespace keldoran {
+
+int SystemFileOps::List(const char* folder, std::vector<std::string>* names) {
+  DIR* entries = nullptr;
+  for (;;) {
+    entries = ::opendir(folder);
+    if (entries != nullptr || errno != EINTR) break;
+    CheckTermination();
+  }
+  if (entries == nullptr) return errno;
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(entries);
+    if (entry == nullptr) {
+      if (errno == EINTR) {
+        CheckTermination();
+        continue;
+      }
+      error = errno;
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names->push_back(entry->d_name);
+  }
+  // Closing a folder that was only read loses nothing.
+  ::closedir(entries);
   return error;
 }
 

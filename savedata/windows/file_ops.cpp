@@ -183,4 +183,11 @@ int SystemFileOps::Remove(const char* path) { return DeleteFileA(path) ? 0 : Las
 // The rename above is written through: there is no folder to sync.
 int SystemFileOps::SyncFolder(const char*) { return 0; }
 
+// Windows finds a name whatever its case already, so no entry that differs
+// only in case is left to find once the name itself was not found.
+int SystemFileOps::List(const char*, std::vector<std::string>* names) {
+  names->clear();
+  return 0;
+}
+
 }  // namespace keldoran

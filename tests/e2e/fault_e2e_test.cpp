@@ -53,6 +53,12 @@ const std::vector<std::string> kExpectedSites = {
     "7 pwrite savegame.dbs", "7 fsync savegame.dbs", "7 close savegame.dbs", "7 close savegame.dbs",
 };
 
+// With the files in capitals: the try of each name itself, then the folder's listing.
+const std::vector<std::string> kExpectedLookUpSites = {
+    "1 stat savegame.dbs", "1 opendir .", "1 readdir .", "1 closedir .",
+    "2 stat equiplis.dat", "2 opendir .", "2 readdir .", "2 closedir .",
+};
+
 class FaultE2eTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -69,11 +75,13 @@ class FaultE2eTest : public ::testing::TestWithParam<const char*> {
     bool temporaryLeft;
     bool modesRestored;
   };
-  Outcome Session(const std::vector<std::string>& environment) {
+  // With capitals, the files are found by the folder's listing.
+  Outcome Session(const std::vector<std::string>& environment, bool capitals = false) {
     ScratchFolder folder(false);
-    folder.Write("savegame.dbs", image.bytes);
-    folder.Write("equiplis.dat", sample::MakeItemList());
-    folder.Write("savegame.dbs.bak", oldBackup);
+    const std::string save = capitals ? "SAVEGAME.DBS" : "savegame.dbs";
+    folder.Write(save, image.bytes);
+    folder.Write(capitals ? "EQUIPLIS.DAT" : "equiplis.dat", sample::MakeItemList());
+    folder.Write(save + ".bak", oldBackup);
     PtyOptions options;
     options.folder = folder.path();
     options.environment = environment;
@@ -107,19 +115,19 @@ class FaultE2eTest : public ::testing::TestWithParam<const char*> {
       termios now = t.Modes();
       outcome.modesRestored = now.c_lflag == t.ModesAtStart().c_lflag && now.c_iflag == t.ModesAtStart().c_iflag;
     }
-    outcome.save = folder.Read("savegame.dbs");
-    outcome.backup = folder.Read("savegame.dbs.bak");
-    outcome.temporaryLeft = std::filesystem::exists(folder.File("savegame.dbs.bak.tmp"));
+    outcome.save = folder.Read(save);
+    outcome.backup = folder.Read(save + ".bak");
+    outcome.temporaryLeft = std::filesystem::exists(folder.File(save + ".bak.tmp"));
     return outcome;
   }
 
   // The calls of a clean session, as the shim counts them.
-  std::vector<Site> Record() {
+  std::vector<Site> Record(bool capitals = false) {
     std::string name = "keldoran-fault-";
     name += std::to_string(getpid());
     std::string log = (std::filesystem::temp_directory_path() / name).string();
     std::remove(log.c_str());
-    Outcome clean = Session({"KELDORAN_FAULT_LOG=" + log});
+    Outcome clean = Session({"KELDORAN_FAULT_LOG=" + log}, capitals);
     EXPECT_EQ(clean.status, 0);
     EXPECT_EQ(clean.save, saved);
     EXPECT_EQ(clean.backup, image.bytes);
@@ -135,7 +143,7 @@ class FaultE2eTest : public ::testing::TestWithParam<const char*> {
       if (call == "stat" && (file == "savegame.dbs" || file == "equiplis.dat")) ++phase;
       int nth = ++counts[call];
       std::string key = std::to_string(phase) + " " + call + " " + file;
-      if (call != "pread" && call != "copy_file_range") {
+      if (call != "pread" && call != "copy_file_range" && call != "readdir") {
         const int occurrence = ++inPhase[key];
         key += ' ';
         key += std::to_string(occurrence);
@@ -148,19 +156,32 @@ class FaultE2eTest : public ::testing::TestWithParam<const char*> {
     return sites;
   }
 
+  void EveryCallSiteOf(bool capitals);
+
   sample::SaveImage image;
   Bytes saved;
   const std::string oldBackup = "an older backup";
 };
 
-TEST_P(FaultE2eTest, EveryCallSite) {
+// With the files in capitals, the calls that find them: the try of the name
+// itself and the folder's listing (the later calls are those of the same code).
+TEST_P(FaultE2eTest, EveryCallSite) { EveryCallSiteOf(false); }
+TEST_P(FaultE2eTest, EveryCallSiteThatFindsAFileInCapitals) { EveryCallSiteOf(true); }
+
+void FaultE2eTest::EveryCallSiteOf(bool capitals) {
   const std::string fault = GetParam();
-  const std::vector<Site> sites = Record();
+  std::vector<Site> sites = Record(capitals);
+  if (capitals) {
+    std::erase_if(sites, [](const Site& site) {
+      const bool tryOfTheName = site.call == "stat" && (site.file == "savegame.dbs" || site.file == "equiplis.dat");
+      return !tryOfTheName && site.call != "opendir" && site.call != "readdir" && site.call != "closedir";
+    });
+  }
   // The list is also fixed here, so that a call that disappears, or moves,
   // fails instead of dropping out of the table unseen.
   std::vector<std::string> recorded;
   for (const Site& site : sites) recorded.push_back(std::to_string(site.phase) + " " + site.call + " " + site.file);
-  ASSERT_EQ(recorded, kExpectedSites);
+  ASSERT_EQ(recorded, capitals ? kExpectedLookUpSites : kExpectedSites);
   const Bytes oldBackupBytes(oldBackup.begin(), oldBackup.end());
   const std::map<std::string, int> errors = {{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EACCES", EACCES}};
   for (const Site& site : sites) {
@@ -168,7 +189,8 @@ TEST_P(FaultE2eTest, EveryCallSite) {
     if (fault == "short" && !counts) continue;
     SCOPED_TRACE("phase " + std::to_string(site.phase) + ": " + site.call + " #" + std::to_string(site.nth) + " on " +
                  site.file + ", " + fault);
-    Outcome outcome = Session({"KELDORAN_FAULT=" + site.call + ":" + std::to_string(site.nth) + ":" + fault});
+    Outcome outcome =
+        Session({"KELDORAN_FAULT=" + site.call + ":" + std::to_string(site.nth) + ":" + fault}, capitals);
 
     // Never a partial file, never a partial backup, never a stray temporary file.
     EXPECT_TRUE(outcome.save == image.bytes || outcome.save == saved);
@@ -178,8 +200,10 @@ TEST_P(FaultE2eTest, EveryCallSite) {
 
     auto error = errors.find(fault);
     // A call cut short by a signal is made again; a short count is made up.
-    // The folder's descriptor is closed unchecked, after its sync.
-    const bool harmless = error == errors.end() || (site.call == "close" && site.file == ".");
+    // The folder's descriptor is closed unchecked, after its sync, and its
+    // listing after it was read.
+    const bool harmless =
+        error == errors.end() || (site.call == "close" && site.file == ".") || site.call == "closedir";
     if (harmless) {
       EXPECT_EQ(outcome.status, 0) << outcome.screen;
       EXPECT_EQ(outcome.save, saved);

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -339,6 +340,25 @@ TEST_F(SaveSafetyE2eTest, NoBackupNoSave) {
   chmod(folder.path().c_str(), 0755);
   EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
   EXPECT_NE(Words(t).find("Runtime error 005 at 0016:0007."), std::string::npos) << Words(t);
+}
+
+// A limit on the size of the files the program may write (ulimit -f), here
+// below the save's: the backup's copy fails as a call, reported as such, and
+// the terminal is given back, rather than the limit's signal killing the
+// program with the terminal left raw and the copy left behind.
+TEST_F(SaveSafetyE2eTest, AFileSizeLimitFailsTheBackupWithAReport) {
+  ASSERT_GT(image.bytes.size(), 4096u);
+  PtyOptions options = Options();
+  options.shellCommand = "ulimit -f 4 && exec \"$0\"";  // in blocks of 1024 bytes
+  PtyTerminal t(options);
+  OpenEditor(t);
+  StepAndSave(t);
+  EXPECT_EQ(t.WaitExit(), EFBIG);
+  EXPECT_NE(Words(t).find("Runtime error 027 at 0016:0008."), std::string::npos) << Words(t);
+  EXPECT_EQ(t.Modes().c_lflag, t.ModesAtStart().c_lflag);
+  EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
+  EXPECT_FALSE(Exists("savegame.dbs.bak"));
+  EXPECT_FALSE(Exists("savegame.dbs.bak.tmp"));
 }
 
 // What is not a regular file is refused at its first open, before any read,

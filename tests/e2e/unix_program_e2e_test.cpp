@@ -1,5 +1,6 @@
-// The real binary's command line: help, version and a refused argument, all
-// answered without a terminal and without touching the game's files.
+// The real binary's command line: help, version, a refused argument and a
+// folder that is none, all answered without a terminal and without touching
+// the game's files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,12 +21,14 @@ TEST(UnixProgramE2eTest, HelpVersionAndRefusedArguments) {
     const char* errText;   // standard error, whole; null: nothing
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: keldoran [--help | --version]\n", nullptr},
-      {{"-h"}, 0, "Usage: keldoran [--help | --version]\n", nullptr},
+      {{"--help"}, 0, "Usage: keldoran [--] [FOLDER]\n", nullptr},
+      {{"-h"}, 0, "Usage: keldoran [--] [FOLDER]\n", nullptr},
+      {{"--version", "--help"}, 0, "keldoran " KELDORAN_VERSION "\n", nullptr},
+      {{"--", "--help"}, 2, nullptr, "keldoran: --help: No such file or directory\n"},
       {{"--version"}, 0, "keldoran " KELDORAN_VERSION "\n", nullptr},
       {{"-V"}, 0, "keldoran " KELDORAN_VERSION "\n", nullptr},
       {{"--bogus"}, 2, nullptr, "keldoran: unknown argument '--bogus'; try 'keldoran --help'.\n"},
-      {{"savegame.dbs"}, 2, nullptr, "keldoran: unknown argument 'savegame.dbs'; try 'keldoran --help'.\n"},
+      {{"savegame.dbs"}, 2, nullptr, "keldoran: savegame.dbs: Not a directory\n"},
       {{"--help", "-x"}, 2, nullptr, "keldoran: unknown argument '-x'; try 'keldoran --help'.\n"},
   };
   for (const Case& c : cases) {
@@ -54,7 +57,7 @@ TEST(UnixProgramE2eTest, HelpVersionAndRefusedArguments) {
 TEST(UnixProgramE2eTest, TheHelpNamesTheFilesTheKeysTheStatusesAndTheManual) {
   ScratchFolder folder(false);
   std::string help = RunWithoutTerminal(folder.path(), {"--help"}).out;
-  for (const char* part : {"savegame.dbs", "equiplis.dat", "Insert", "Tab", "End", "Ctrl+Left", "Exit status",
+  for (const char* part : {"FOLDER", "savegame.dbs", "equiplis.dat", "SAVEGAME.DBS", "Insert", "Tab", "End", "Ctrl+Left", "Exit status",
                            "255", "man keldoran"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }

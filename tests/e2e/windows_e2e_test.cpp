@@ -3,6 +3,7 @@
 // said so, where the exe or Wine is not there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/e2e/pty_terminal.h"
@@ -47,6 +48,32 @@ class WindowsE2eTest : public ::testing::Test {
     }
     return t.Text(21, 13, 40) == std::string(28, ' ') && t.CursorColumn() == 13;
   }
+  // The same, started by a shell that shares its console (Command Prompt).
+  PtyOptions InAShell() const {
+    PtyOptions options = Options();
+    options.binary = "cmd";
+    options.arguments = {"/c", WindowsPath(KELDORAN_WINDOWS_EXE)};
+    return options;
+  }
+  static std::string WindowsPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;  // Wine's drive for the root
+  }
+  static std::string Screen(const PtyTerminal& t) {
+    std::string screen;
+    for (int row = 1; row <= 25; ++row) screen += t.Row(row) + "\n";
+    return screen;
+  }
+  // In a console of its own the program waits for a key after a report;
+  // keys typed before it waits are dropped, so one is typed until it ends.
+  static int PressKeysUntilTheEnd(PtyTerminal& t) {
+    for (int attempt = 0; attempt < 60 && !t.Exited(); ++attempt) {
+      t.Send("x");
+      t.WaitFor([&] { return t.Exited(); }, 500);
+    }
+    return t.WaitExit(20000);
+  }
+  static constexpr const char* kPressAnyKey = "Press any key to close this window.";
   static void Keys(PtyTerminal& t, const char* keys) {
     std::size_t before = t.BytesReceived();
     t.Send(keys);
@@ -103,14 +130,64 @@ TEST_F(WindowsE2eTest, AWholeSessionWithInsert) {
   EXPECT_EQ(folder.Read("savegame.dbs"), expected);
 }
 
+// In a console of its own, as a double-click in Explorer gives it, the report
+// waits for a key before the window closes; in a shell's console it ends at once.
 TEST_F(WindowsE2eTest, AMissingSaveFileGivesTheReportAndStatus2) {
   std::remove(folder.File("savegame.dbs").c_str());
-  PtyTerminal t(Options());
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared with a shell" : "a console of its own");
+    PtyTerminal t(shared ? InAShell() : Options());
+    ASSERT_TRUE(WaitForPrompt(t));
+    t.Send("TAVISH\r");
+    if (!shared) {
+      ASSERT_TRUE(t.WaitFor([&] { return Screen(t).find(kPressAnyKey) != std::string::npos; }, 20000)) << Screen(t);
+      t.Settle(500);
+      EXPECT_FALSE(t.Exited());
+      EXPECT_NE(Screen(t).find("PLEASE WAITRuntime error 002 at 0010:0001."), std::string::npos) << Screen(t);
+      EXPECT_EQ(PressKeysUntilTheEnd(t), 2);
+    } else {
+      EXPECT_EQ(t.WaitExit(20000), 2);
+      EXPECT_EQ(Screen(t).find(kPressAnyKey), std::string::npos) << Screen(t);
+      EXPECT_EQ(t.Text(23, 35, 45), "PLEASE WAIT");
+      EXPECT_EQ(t.Text(23, 46, 76), "Runtime error 002 at 0010:0001.");
+    }
+  }
+}
+
+// Ctrl+Break as a key event (as Wine's console window delivers it) breaks off
+// as the console's control event does; a helper puts it into the console.
+TEST_F(WindowsE2eTest, CtrlBreakDeliveredAsAKeyIsTheInterruptKey) {
+  if (!std::filesystem::exists(KELDORAN_WINDOWS_BREAK_AS_KEY)) GTEST_SKIP() << "no " << KELDORAN_WINDOWS_BREAK_AS_KEY;
+  PtyOptions options = Options();
+  options.binary = KELDORAN_WINDOWS_BREAK_AS_KEY;
+  options.arguments = {WindowsPath(KELDORAN_WINDOWS_EXE)};
+  PtyTerminal t(options);
+  EXPECT_EQ(t.WaitExit(60000), 255) << Screen(t);
+  EXPECT_EQ(t.Text(21, 13, 14), "^C") << Screen(t);
+}
+
+// The game's folder as the argument, as dropping it onto the exe gives it.
+TEST_F(WindowsE2eTest, TheFolderArgumentWorksFromElsewhere) {
+  ScratchFolder elsewhere(false);
+  PtyOptions options = Options();
+  options.folder = elsewhere.path();
+  options.arguments = {WindowsPath(folder.path())};
+  PtyTerminal t(options);
   ASSERT_TRUE(WaitForPrompt(t));
   t.Send("TAVISH\r");
-  EXPECT_EQ(t.WaitExit(20000), 2);
-  EXPECT_EQ(t.Text(23, 35, 45), "PLEASE WAIT");
-  EXPECT_EQ(t.Text(23, 46, 76), "Runtime error 002 at 0010:0001.");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT", 20000));
+  Keys(t, "\x1b[F");
+  ASSERT_TRUE(t.WaitForText(20, 50, "Thank You..", 10000));
+  t.Send("\r");
+  EXPECT_EQ(t.WaitExit(20000), 0);
+
+  // A folder that is not there: the line, then the wait of a console of its own.
+  options.arguments = {WindowsPath(folder.File("no-such-folder"))};
+  PtyTerminal missing(options);
+  ASSERT_TRUE(missing.WaitFor([&] { return Screen(missing).find(kPressAnyKey) != std::string::npos; }, 20000));
+  EXPECT_NE(Screen(missing).find("keldoran: " + WindowsPath(folder.File("no-such-folder")) + ": "), std::string::npos)
+      << Screen(missing);
+  EXPECT_EQ(PressKeysUntilTheEnd(missing), 2);
 }
 
 }  // namespace
@@ -123,10 +200,10 @@ TEST_F(WindowsE2eTest, AConsoleSmallerThan80x25IsRefusedAtStart) {
   PtyOptions options = Options();
   options.columns = 79;
   PtyTerminal t(options);
-  EXPECT_EQ(t.WaitExit(20000), 1);
-  std::string screen;
-  for (int row = 1; row <= 25; ++row) screen += t.Text(row, 1, 79) + "\n";
-  EXPECT_NE(screen.find("80 columns and 25 rows"), std::string::npos) << screen;
+  ASSERT_TRUE(t.WaitFor([&] { return Screen(t).find("Press any key to close") != std::string::npos; }, 20000))
+      << Screen(t);
+  EXPECT_NE(Screen(t).find("80 columns and 25 rows"), std::string::npos) << Screen(t);
+  EXPECT_EQ(PressKeysUntilTheEnd(t), 1);
 }
 
 }  // namespace

@@ -100,6 +100,26 @@ TEST(IoCheckTest, TheReportAndTheLineInWords) {
   }
 }
 
+// The words name the files as they were found, and the candidates of a name
+// that several entries match ignoring case.
+TEST(IoCheckTest, TheWordsNameTheFilesAsFound) {
+  FoundNames found;
+  found.saveFile = "SAVEGAME.DBS";
+  found.itemList = "EQUIPLIS.DAT";
+  const std::pair<CallSite, const char*> cases[] = {
+      {{Activity::kRoster, Call::kRead}, "keldoran: SAVEGAME.DBS: "},
+      {{Activity::kItemList, Call::kList}, "keldoran: EQUIPLIS.DAT: "},
+      {{Activity::kBackup, Call::kRename}, "keldoran: SAVEGAME.DBS.bak: "},
+      {{Activity::kBackup, Call::kRemove}, "keldoran: SAVEGAME.DBS.bak.tmp: "},
+      {{Activity::kScreen, Call::kWrite}, "keldoran: terminal: "},
+  };
+  for (auto [site, start] : cases) EXPECT_EQ(DescribeFailure(IoFailure{5, site, EIO}, found).rfind(start, 0), 0u);
+  IoFailure several{2, {Activity::kSearch, Call::kOpen}, ENOENT, {"SAVEGAME.DBS", "SaveGame.Dbs"}};
+  const std::string words = DescribeFailure(several);
+  EXPECT_EQ(words.substr(words.find('\n') + 1),
+            "keldoran: these match savegame.dbs ignoring case: SAVEGAME.DBS, SaveGame.Dbs");
+}
+
 // Each operation reports its own activity, whichever call of it fails.
 TEST(IoCheckTest, AnOpenFileReportsTheActivityItWasOpenedFor) {
   testing::ScratchFolder folder;

@@ -1,12 +1,13 @@
 // Preloaded into the real binary by the fault tests: makes the Nth call of one
 // kind on the game's files fail with an error, or move fewer bytes than asked,
 // and logs every such call. Only calls on savegame.dbs, equiplis.dat, the
-// backup's files and the folder are counted; the terminal and the libraries'
-// own files are left alone.
+// backup's files (in any case) and the folder are counted; the terminal and the
+// libraries' own files are left alone.
 //   KELDORAN_FAULT=<call>:<n>:<EIO|ENOSPC|EACCES|EINTR|EXDEV|short>
 //   KELDORAN_FAULT_LOG=<file>   one line per counted call: "<call> <file>"
 //   KELDORAN_FAULT_FAST_WAIT=1  timed waits return at once
 //   KELDORAN_FAULT_SLOW_COPY=<ms>  each copy into the backup takes that long more
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <strings.h>
 
 namespace {
 
@@ -31,9 +34,18 @@ struct Fault {
   int error = 0;  // 0: a short count
   bool active = false;
 } fault;
-int counts[16];
 const char* const kCalls[] = {"stat", "open", "fstat", "pread", "pwrite", "fsync", "close",
-                              "copy_file_range", "rename", "unlink", "fchmod", "flock", "fchown"};
+                              "copy_file_range", "rename", "unlink", "fchmod", "flock", "fchown",
+                              "opendir", "readdir", "closedir"};
+int counts[std::size(kCalls)];
+DIR* listed[8];  // the folder's listings in progress
+
+bool Listed(DIR* folder) {
+  for (DIR* slot : listed) {
+    if (folder != nullptr && slot == folder) return true;
+  }
+  return false;
+}
 
 void Setup() {
   static bool done = false;
@@ -58,8 +70,8 @@ const char* Base(const char* path) {
 
 bool Counted(const char* path) {
   const char* base = Base(path);
-  return std::strcmp(base, "savegame.dbs") == 0 || std::strcmp(base, "equiplis.dat") == 0 ||
-         std::strncmp(base, "savegame.dbs.bak", 16) == 0 || std::strcmp(path, ".") == 0;
+  return strcasecmp(base, "savegame.dbs") == 0 || strcasecmp(base, "equiplis.dat") == 0 ||
+         strncasecmp(base, "savegame.dbs.bak", 16) == 0 || std::strcmp(path, ".") == 0;
 }
 
 const char* NameOf(int fd) { return fd >= 0 && fd < kMaxFd && tracked[fd][0] != 0 ? tracked[fd] : nullptr; }
@@ -208,6 +220,41 @@ int rename(const char* from, const char* to) {
 int unlink(const char* path) {
   if (Counted(path) && Decide("unlink", Base(path)) < 0) return -1;
   return Next<int (*)(const char*)>("unlink")(path);
+}
+
+DIR* opendir(const char* path) {
+  bool counted = Counted(path);
+  if (counted && Decide("opendir", Base(path)) < 0) return nullptr;
+  DIR* folder = Next<DIR* (*)(const char*)>("opendir")(path);
+  for (std::size_t i = 0; counted && folder != nullptr && i < std::size(listed); ++i) {
+    if (listed[i] == nullptr) {
+      listed[i] = folder;
+      break;
+    }
+  }
+  return folder;
+}
+
+dirent* readdir(DIR* folder) {
+  if (Listed(folder) && Decide("readdir", ".") < 0) return nullptr;
+  return Next<dirent* (*)(DIR*)>("readdir")(folder);
+}
+
+dirent64* readdir64(DIR* folder) {
+  if (Listed(folder) && Decide("readdir", ".") < 0) return nullptr;
+  return Next<dirent64* (*)(DIR*)>("readdir64")(folder);
+}
+
+int closedir(DIR* folder) {
+  int how = 0;
+  if (Listed(folder)) {
+    how = Decide("closedir", ".");
+    for (DIR*& slot : listed) {
+      if (slot == folder) slot = nullptr;
+    }
+  }
+  int result = Next<int (*)(DIR*)>("closedir")(folder);
+  return how < 0 ? -1 : result;
 }
 
 int nanosleep(const struct timespec* wait, struct timespec* left) {

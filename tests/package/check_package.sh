@@ -40,11 +40,14 @@ answer=$("$binary" --version)
 [ "$answer" = "keldoran $version" ] || fail "the unpacked binary says '$answer'"
 
 if command -v lintian >/dev/null; then
-  # Every tag down to pedantic and info is shown; errors and warnings fail.
-  tags=$(lintian --display-info --display-experimental --pedantic --tag-display-limit 0 "$deb" 2>&1 |
-    grep -v 'root privileges' || true)
+  # Every tag down to pedantic and info is shown; errors and warnings fail,
+  # and so does a lintian that could not check the package.
+  status=0
+  tags=$(lintian --fail-on error,warning --display-info --display-experimental --pedantic --tag-display-limit 0 \
+    "$deb" 2>&1) || status=$?
+  tags=$(grep -v 'root privileges' <<<"$tags" || true)
   [ -n "$tags" ] && sed 's/^/lintian: /' <<<"$tags"
-  ! grep -q '^[EW]:' <<<"$tags" || fail "lintian reports errors or warnings"
+  [ "$status" -eq 0 ] && ! grep -q '^[EW]:' <<<"$tags" || fail "lintian reports errors or warnings, or did not run (status $status)"
 else
   echo "lintian: SKIPPED, lintian is not installed (scripts/setup --tests installs it)"
 fi

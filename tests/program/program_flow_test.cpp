@@ -55,7 +55,9 @@ TEST_F(ProgramFlowTest, TitleAndPromptStandWhereTheyBelong) {
 TEST_F(ProgramFlowTest, NotFoundHidesPleaseWaitAndEndsAfterEnter) {
   WriteSample();
   device.Type("tavish").Code(keys::kEnter).Type("xy").Code(keys::kEnter);
-  EXPECT_EQ(Run(), 0);
+  std::string words;
+  EXPECT_EQ(RunProgram(console, files, &words), 0);
+  EXPECT_EQ(words, "keldoran: 'tavish' is not in savegame.dbs; the game stores names in capitals.");
   EXPECT_EQ(RowText(screen(), 23, 29, 50), "Character Not Found!!!");
   EXPECT_EQ(RowText(screen(), 23, 51, 52), "xy");  // the wait for Enter echoes there
   EXPECT_EQ(RowText(screen(), 23, 1, 28), std::string(28, ' '));
@@ -114,6 +116,17 @@ TEST_F(ProgramFlowTest, TheReportIsWrittenAtTheCursorWithALineEnd) {
   EXPECT_EQ(RowText(screen(), 23, 46, 80), "Runtime error 002 at 0010:0001.    ");
   EXPECT_EQ(screen().cursorColumn, 1);
   EXPECT_EQ(screen().cursorRow, 24);
+}
+
+// The capitals are mentioned only where the typed name has small letters.
+TEST(NotFoundHintTest, NamesTheNameAndTheFile) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"TAVISH", "SAVEGAME.DBS", "keldoran: 'TAVISH' is not in SAVEGAME.DBS."},
+      {"Tavish", "savegame.dbs", "keldoran: 'Tavish' is not in savegame.dbs; the game stores names in capitals."},
+      {"", "savegame.dbs", "keldoran: '' is not in savegame.dbs."},
+      {" TAV 2", "savegame.dbs", "keldoran: ' TAV 2' is not in savegame.dbs."},
+  };
+  for (auto [typed, file, line] : cases) EXPECT_EQ(NotFoundHint(typed, file), line);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #endif
 
 #include <cerrno>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_device.h"
 #include "tests/support/search_reference.h"
+#include "savedata/item_names.h"
 #include "tools/sample.h"
 
 namespace keldoran {
@@ -290,6 +292,81 @@ TEST_F(SaveFileTest, AMissingOrUnwritableSaveFileFailsAtTheOpenOfTheSearch) {
 }
 
 #ifndef _WIN32
+// On a file system that tells case apart, a file is found as DOS finds it:
+// by its name, or by the one entry equal to it ignoring case.
+TEST_F(SaveFileTest, TheFilesAreFoundUnderTheirNameOrTheOneThatDiffersInCase) {
+  struct Case {
+    std::vector<std::string> entries;
+    const char* found;  // null: not found, code 2
+    std::vector<std::string> candidates;
+  };
+  const Case cases[] = {
+      {{"savegame.dbs", "SAVEGAME.DBS"}, "savegame.dbs", {}},
+      {{"SAVEGAME.DBS", "savegame.dbs.bak"}, "SAVEGAME.DBS", {}},
+      {{"SaveGame.Dbs"}, "SaveGame.Dbs", {}},
+      {{"SAVEGAME.DBS", "SaveGame.dbs", "savegame.dbs.bak"}, nullptr, {"SAVEGAME.DBS", "SaveGame.dbs"}},
+      {{"SAVEGAME.DB", "SAVEGAME.DBS.BAK", "savegame.dbt"}, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries[0]);
+    testing::ScratchFolder folder;
+    for (const std::string& entry : c.entries) folder.Write(entry, ToBytes("xTAVISH"));
+    FaultyFiles files;
+    if (c.found != nullptr) {
+      EXPECT_EQ(FindCharacter(console, files, "TAVISH").nameOffset, 1);
+      EXPECT_EQ(files.found.saveFile, c.found);
+      continue;
+    }
+    try {
+      FindCharacter(console, files, "TAVISH");
+      ADD_FAILURE() << "found";
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.code, 2);
+      EXPECT_EQ(failure.site, (CallSite{Activity::kSearch, Call::kOpen}));
+      EXPECT_EQ(failure.candidates, c.candidates);
+      EXPECT_EQ(files.Calls(Op::Open), 1);  // nothing opened but the name itself, tried
+    }
+    EXPECT_EQ(files.found.saveFile, kSaveFileName);
+  }
+  // The folder is listed only when the name itself is not there.
+  testing::ScratchFolder capitals;
+  capitals.Write("SAVEGAME.DBS", ToBytes("TAVISH"));
+  FaultyFiles files;
+  files.FailOn(Op::List, 1, EIO);
+  EXPECT_EQ(testing::FailureCode([&] { FindCharacter(console, files, "TAVISH"); }), 5);
+}
+
+// The name found is the one every later open of the run uses, the backup's too.
+TEST_F(SaveFileTest, EveryLaterOpenUsesTheNameFound) {
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  folder.Write("SAVEGAME.DBS", image.bytes);
+  folder.Write("EquipLis.Dat", sample::MakeItemList());
+  SearchResult found = FindCharacter(console, files, "TAVISH");
+  ItemNameTable items;
+  LoadItemNames(files, items);
+  EXPECT_EQ(files.found.itemList, "EquipLis.Dat");
+  EXPECT_FALSE(items[1].empty());
+  Roster roster;
+  int current = 0;
+  LoadRoster(files, found.nameOffset, roster, current);
+  CharacterRecord r;
+  RecordSnapshot seen;
+  ReadCharacter(files, roster[0].recordOffset, r, &seen);
+  r.bytes[409] += 1;
+  WriteCharacter(console, files, roster[0].recordOffset, r, seen, true);
+  Bytes expected = image.bytes;
+  expected[static_cast<std::size_t>(image.nameOffset) + 409] += 1;
+  EXPECT_EQ(folder.Read("SAVEGAME.DBS"), expected);
+  EXPECT_EQ(folder.Read("SAVEGAME.DBS.bak"), image.bytes);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"EquipLis.Dat", "SAVEGAME.DBS", "SAVEGAME.DBS.bak"}));
+  EXPECT_EQ(files.openFiles(), 0);
+}
+
 // A party past 4 GiB, in a sparse file: found, read and written at its true
 // place, which 32-bit offsets would cut short.
 TEST_F(SaveFileTest, APartyPast4GiBIsFoundReadAndWrittenAtItsPlace) {

@@ -120,4 +120,9 @@ int FaultyFiles::SyncFolder(const char* path) {
   return Fails(Op::SyncFolder, &error) ? error : real_.SyncFolder(path);
 }
 
+int FaultyFiles::List(const char* folder, std::vector<std::string>* names) {
+  int error;
+  return Fails(Op::List, &error) ? error : real_.List(folder, names);
+}
+
 }  // namespace keldoran::testing

@@ -7,7 +7,7 @@
 
 namespace keldoran::testing {
 
-enum class Op { Open, Size, Read, Write, Sync, Close, Lock, Permissions, Create, SetOwner, SetBits, Copy, Rename, Remove, SyncFolder };
+enum class Op { Open, Size, Read, Write, Sync, Close, Lock, Permissions, Create, SetOwner, SetBits, Copy, Rename, Remove, SyncFolder, List };
 
 class FaultyFiles final : public FileOps {
  public:
@@ -31,6 +31,7 @@ class FaultyFiles final : public FileOps {
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;
   int SyncFolder(const char* path) override;
+  int List(const char* folder, std::vector<std::string>* names) override;
 
   int Calls(Op op) const;
   int openFiles() const { return openFiles_; }

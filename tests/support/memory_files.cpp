@@ -139,4 +139,9 @@ int MemoryFiles::SyncFolder(const char* path) {
   return 0;
 }
 
+int MemoryFiles::List(const char*, std::vector<std::string>* names) {
+  for (const auto& file : files) names->push_back(file.first);
+  return 0;
+}
+
 }  // namespace keldoran::testing

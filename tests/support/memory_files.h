@@ -34,6 +34,7 @@ class MemoryFiles final : public FileOps {
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;
   int SyncFolder(const char* path) override;
+  int List(const char* folder, std::vector<std::string>* names) override;
 
   std::size_t openFiles() const { return open_.size(); }
 

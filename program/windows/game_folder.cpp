@@ -1,0 +1,21 @@
+#include "program/game_folder.h"
+
+#include <windows.h>
+
+#include "failure/io_check.h"
+
+namespace keldoran {
+
+// A folder dropped onto the exe in Explorer arrives here as its argument.
+bool EnterGameFolder(const char* folder, std::string* why) {
+  const DWORD attributes = GetFileAttributesA(folder);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    *why = "not a folder";
+    return false;
+  }
+  if (attributes != INVALID_FILE_ATTRIBUTES && SetCurrentDirectoryA(folder)) return true;
+  *why = SystemMessage(static_cast<int>(GetLastError()));
+  return false;
+}
+
+}  // namespace keldoran
