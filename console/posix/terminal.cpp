@@ -74,8 +74,12 @@ bool TakesCursorColour(const char* type) {
 
 // Terminals that ignore the cursor colour's reset (and do not report the
 // colour either, so far): there the colour changes only once the terminal
-// has told it, so that it can be given back.
-bool IgnoresCursorReset(const char* type) { return std::strncmp(type, "rxvt", 4) == 0; }
+// has told it, so that it can be given back. rxvt, by its type or, under
+// another type, by what it puts in COLORTERM.
+bool IgnoresCursorReset(const char* type) {
+  const char* colourTerm = std::getenv("COLORTERM");
+  return std::strncmp(type, "rxvt", 4) == 0 || (colourTerm != nullptr && std::strncmp(colourTerm, "rxvt", 4) == 0);
+}
 
 // Terminals known to take xterm's meta-sends-escape modes (and to save and
 // restore them), where Alt would otherwise set the eighth bit.
@@ -279,20 +283,22 @@ void TerminalDevice::ComposeStart(const char* type) {
   // the colour it had is asked for first, to be given back at the end.
   const char* setCursor = TerminfoString("Cs");
   const char* resetCursor = TerminfoString("Cr");
+  std::string setColour;
   if (setCursor != nullptr && resetCursor != nullptr) {
     setCursorColour_ = setCursor;
-    start_ += kAskCursorColour;
-    Append(start_, Parameters(setCursor, kCursorColour));
+    setColour = Parameters(setCursor, kCursorColour);
     Append(cursorColourBack_, resetCursor);
-    awaitingCursorColour_ = true;
   } else if (TakesCursorColour(type)) {
+    setColour = std::string("\x1b]12;") + kCursorColour + "\x07";
+    cursorColourBack_ = "\x1b]112\x07";
+  }
+  if (!setColour.empty()) {
     start_ += kAskCursorColour;
     if (IgnoresCursorReset(type)) {
-      cursorColourOnAnswer_ = true;
+      cursorColourOnAnswer_ = setColour;
     } else {
-      start_ += std::string("\x1b]12;") + kCursorColour + "\x07";
+      start_ += setColour;
     }
-    cursorColourBack_ = "\x1b]112\x07";
     awaitingCursorColour_ = true;
   }
   // Asked, these terminals send Esc and the key for Alt instead of setting
@@ -341,8 +347,8 @@ void TerminalDevice::TakeReport(const std::string& report) {
     cursorColourBack_ = "\x1b]12;" + colour + "\x07";
   }
   ComposeEnd();
-  if (cursorColourOnAnswer_ && !restored_) {
-    out_ += std::string("\x1b]12;") + kCursorColour + "\x07";
+  if (!cursorColourOnAnswer_.empty() && !restored_) {
+    out_ += cursorColourOnAnswer_;
     Send();
   }
 }

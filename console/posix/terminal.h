@@ -88,7 +88,7 @@ class TerminalDevice final : public ConsoleDevice {
   const char* cursorStyleBack_ = nullptr;
   const char* setCursorColour_ = nullptr;
   bool awaitingCursorColour_ = false;  // asked, not yet answered
-  bool cursorColourOnAnswer_ = false;  // the colour is set once the answer came
+  std::string cursorColourOnAnswer_;  // what sets the colour once the answer came
   bool clearPending_ = false;
   int clearBackground_ = kClearShowsDefault;
   int mark_ = 0;              // bytes of a break mark seen so far

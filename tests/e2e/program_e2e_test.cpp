@@ -437,28 +437,32 @@ TEST_F(ProgramE2eTest, EachTerminalGetsTheModesItTakes) {
 }
 
 // rxvt ignores the reset and reports no colour: its cursor colour changes
-// only once the terminal has reported it, and then that colour is given back.
+// only once the terminal has reported it, and then that colour is given back;
+// also under another terminal type, where its COLORTERM tells it.
 TEST_F(ProgramE2eTest, RxvtsCursorColourChangesOnlyOnceReported) {
   const std::string cursor = "\x1b]12;rgb:c0/c0/c0\x07", report = "\x1b]12;rgb:1234/5678/9abc\x07";
-  for (bool reported : {false, true}) {
-    SCOPED_TRACE(reported ? "reported" : "no report");
-    PtyOptions options = Options();
-    options.term = "rxvt-unicode-256color";
-    PtyTerminal t(options);
-    ASSERT_TRUE(WaitForPrompt(t));
-    t.Settle(100);
-    const std::size_t beforeReport = t.BytesReceived();
-    if (reported) {
-      t.Send(report);
-      ASSERT_TRUE(t.WaitFor([&] { return t.Received().find(cursor) != std::string::npos; }));
-    }
-    t.Send(xterm::kInterrupt);
-    EXPECT_EQ(t.WaitExit(), 255);
-    const std::string& sent = t.Received();
-    EXPECT_EQ(sent.find(cursor) != std::string::npos, reported);
-    if (reported) {
-      EXPECT_GE(sent.find(cursor), beforeReport);
-      EXPECT_GT(sent.rfind(report), sent.find(cursor));
+  for (const char* term : {"rxvt-unicode-256color", "xterm-256color"}) {
+    for (bool reported : {false, true}) {
+      SCOPED_TRACE(std::string(term) + (reported ? ", reported" : ", no report"));
+      PtyOptions options = Options();
+      options.term = term;
+      options.environment.push_back("COLORTERM=rxvt-xpm");
+      PtyTerminal t(options);
+      ASSERT_TRUE(WaitForPrompt(t));
+      t.Settle(100);
+      const std::size_t beforeReport = t.BytesReceived();
+      if (reported) {
+        t.Send(report);
+        ASSERT_TRUE(t.WaitFor([&] { return t.Received().find(cursor) != std::string::npos; }));
+      }
+      t.Send(xterm::kInterrupt);
+      EXPECT_EQ(t.WaitExit(), 255);
+      const std::string& sent = t.Received();
+      EXPECT_EQ(sent.find(cursor) != std::string::npos, reported);
+      if (reported) {
+        EXPECT_GE(sent.find(cursor), beforeReport);
+        EXPECT_GT(sent.rfind(report), sent.find(cursor));
+      }
     }
   }
 }
