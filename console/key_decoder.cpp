@@ -237,7 +237,7 @@ void KeyDecoder::AddSequence(std::string_view sequence, DosKey key) {
   sequences_.emplace_back(std::string(sequence), key);
 }
 
-bool KeyDecoder::TakeReport(std::string* report) {
+bool KeyDecoder::NextReport(std::string* report) {
   if (reports_.empty()) return false;
   *report = std::move(reports_.front());
   reports_.erase(reports_.begin());

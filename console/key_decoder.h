@@ -54,7 +54,7 @@ class KeyDecoder {
   // A report the terminal sent (an operating system command, ESC ] ... BEL
   // or ESC ] ... ESC \, such as its cursor colour): its text between the
   // "ESC ]" and the end, once; never keys.
-  bool TakeReport(std::string* report);
+  bool NextReport(std::string* report);
 
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kUtf8, kReport, kReportEscape };

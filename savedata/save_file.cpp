@@ -42,9 +42,9 @@ bool HugePagesGranted() {
   std::FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
   if (setting == nullptr) return true;  // no such setting: madvise decides
   char text[128] = {};
-  std::size_t got = std::fread(text, 1, sizeof text - 1, setting);
+  text[std::fread(text, 1, sizeof text - 1, setting)] = '\0';
   std::fclose(setting);
-  return std::strstr(std::string(text, got).c_str(), "[never]") == nullptr;
+  return std::strstr(text, "[never]") == nullptr;
 }
 #endif
 

@@ -334,7 +334,7 @@ void TerminalDevice::ComposeEnd() {
   SetCrashRestore(savedModes_, end_);
 }
 
-void TerminalDevice::TakeReport(const std::string& report) {
+void TerminalDevice::OnReport(const std::string& report) {
   // The cursor colour as it was: "12;" and the colour.
   if (!awaitingCursorColour_ || report.rfind("12;", 0) != 0) return;
   const std::string colour = report.substr(3);
@@ -574,7 +574,7 @@ int TerminalDevice::ReadKey(std::optional<DosKey>* key) {
 
 void TerminalDevice::DecodeBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded) {
   DecodeKeyBytes(bytes, count, decoded);
-  for (std::string report; decoder_.TakeReport(&report);) TakeReport(report);
+  for (std::string report; decoder_.NextReport(&report);) OnReport(report);
 }
 
 void TerminalDevice::DecodeKeyBytes(const std::uint8_t* bytes, std::size_t count, std::vector<DosKey>& decoded) {

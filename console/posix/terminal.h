@@ -46,7 +46,8 @@ class TerminalDevice final : public ConsoleDevice {
   // The one place where the way-out string is made, at the start and again
   // when the terminal reports its cursor colour.
   void ComposeEnd();
-  void TakeReport(const std::string& report);
+  // Acts on a report the terminal sent (its cursor colour).
+  void OnReport(const std::string& report);
   void LoadTerminfoKeys();
   // Reads the terminal's size and starts the display afresh for it: cleared
   // (at the next drawing), or the notice of a terminal too small.

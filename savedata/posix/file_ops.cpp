@@ -182,10 +182,6 @@ int SystemFileOps::SyncFolder(const char* path) {
   return error;
 }
 
-}  // namespace keldoran
-
-namespace keldoran {
-
 int SystemFileOps::List(const char* folder, std::vector<std::string>* names) {
   DIR* entries = nullptr;
   for (;;) {

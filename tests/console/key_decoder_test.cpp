@@ -144,7 +144,7 @@ TEST(KeyDecoderTest, ReportsAreTakenOutOfTheKeys) {
     }
     EXPECT_EQ(keys, c.keys);
     std::vector<std::string> reports;
-    for (std::string report; decoder.TakeReport(&report);) reports.push_back(report);
+    for (std::string report; decoder.NextReport(&report);) reports.push_back(report);
     EXPECT_EQ(reports, c.reports);
   }
   // A report that never ends is given up after a while, and keys flow again.
