@@ -10,7 +10,8 @@
 namespace keldoran {
 
 // Installs the handlers: SIGINT sets the interrupt flag, SIGTERM and SIGHUP ask
-// the program to end, SIGWINCH notes a size change; SIGSEGV, SIGBUS, SIGFPE,
+// the program to end, SIGWINCH notes a size change, SIGCONT a continue after
+// a stop; SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL and SIGABRT give the terminal back and end the program as they would;
 // SIGXFSZ is ignored, so that a write past a file-size limit fails as a call.
 void InstallSignalHandlers();
@@ -31,6 +32,11 @@ void RequestTermination(int signal);
 // Whether the size changed since the last call; clears the note.
 bool TestAndClearResize();
 bool ResizePending();
+
+// Whether the program was continued after a stop since the last call (the
+// shell may have put its own terminal modes back meanwhile); clears the note.
+bool TestAndClearContinued();
+bool ContinuePending();
 
 #ifndef _WIN32
 // What gives the terminal back after a crash: its modes and the bytes that

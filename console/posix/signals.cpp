@@ -16,10 +16,12 @@ namespace {
 volatile std::sig_atomic_t interruptFlag = 0;
 volatile std::sig_atomic_t terminationFlag = 0;
 volatile std::sig_atomic_t resizeFlag = 0;
+volatile std::sig_atomic_t continuedFlag = 0;
 
 extern "C" void OnInterrupt(int) { interruptFlag = 1; }
 extern "C" void OnTerminate(int signal) { terminationFlag = signal; }
 extern "C" void OnResize(int) { resizeFlag = 1; }
+extern "C" void OnContinue(int) { continuedFlag = 1; }
 
 // Only async-signal-safe calls from here: write, tcsetattr, signal, raise.
 char crashBytes[4096];
@@ -74,6 +76,7 @@ void InstallSignalHandlers() {
   Install(SIGTERM, OnTerminate);
   Install(SIGHUP, OnTerminate);
   Install(SIGWINCH, OnResize);
+  Install(SIGCONT, OnContinue);
   std::signal(SIGQUIT, SIG_IGN);
   // Ctrl+Z is an ordinary key in the program; a stop signal arriving after the
   // terminal is given back, before the exit, must not stop it either.
@@ -116,6 +119,14 @@ bool ResizePending() { return resizeFlag != 0; }
 bool TestAndClearResize() {
   if (resizeFlag == 0) return false;
   resizeFlag = 0;
+  return true;
+}
+
+bool ContinuePending() { return continuedFlag != 0; }
+
+bool TestAndClearContinued() {
+  if (continuedFlag == 0) return false;
+  continuedFlag = 0;
   return true;
 }
 

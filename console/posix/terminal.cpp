@@ -7,6 +7,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -31,6 +33,9 @@ namespace {
 
 // How long the rest of an escape sequence may take before a lone Esc counts.
 constexpr int kEscapeWaitMs = 25;
+// Once the program is asked to end, how long a terminal that takes no output
+// may hold up the bytes of one update: the end must come whatever it does.
+constexpr int kLastBytesMs = 200;
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) in ANSI numbers.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -191,6 +196,38 @@ int WaitForInput(int timeoutMs) {
   return ready > 0 ? 1 : ready;
 }
 
+// Waits up to the time for the terminal to take output: 1 when it would, 0
+// when the time ran out, -1 with errno.
+int WaitForOutput(int timeoutMs) {
+  fd_set output;
+  FD_ZERO(&output);
+  FD_SET(STDOUT_FILENO, &output);
+  timeval wait{timeoutMs / 1000, static_cast<suseconds_t>((timeoutMs % 1000) * 1000)};
+  int ready = select(STDOUT_FILENO + 1, nullptr, &output, nullptr, &wait);
+  return ready > 0 ? 1 : ready;
+}
+
+// Writes what is left of the bytes without blocking, for the time at most;
+// the count written goes to *sent. Standard output's file description is the
+// shell's too: its flags are put back as they were.
+void WriteWithin(const std::string& bytes, std::size_t* sent, int timeoutMs) {
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0) return;
+  if ((flags & O_NONBLOCK) == 0 && fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (*sent < bytes.size()) {
+    ssize_t put = write(STDOUT_FILENO, bytes.data() + *sent, bytes.size() - *sent);
+    if (put > 0) {
+      *sent += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || WaitForOutput(static_cast<int>(left.count())) == 0) break;
+  }
+  if ((flags & O_NONBLOCK) == 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
 }  // namespace
 
 std::unique_ptr<ConsoleDevice> OpenSystemConsole(std::string* why) { return TerminalDevice::Open(why); }
@@ -279,6 +316,7 @@ TerminalDevice::TerminalDevice(bool utf8, const termios& modes)
 void TerminalDevice::ComposeStart(const char* type) {
   // The key strings read from terminfo are those of keypad-transmit mode.
   Append(start_, keypad_xmit);
+  Append(resume_, keypad_xmit);
   // A cursor that shows on black cells, whatever the terminal's own colours;
   // the colour it had is asked for first, to be given back at the end.
   const char* setCursor = TerminfoString("Cs");
@@ -298,28 +336,41 @@ void TerminalDevice::ComposeStart(const char* type) {
       cursorColourOnAnswer_ = setColour;
     } else {
       start_ += setColour;
+      cursorColourSet_ = setColour;
     }
     awaitingCursorColour_ = true;
   }
   // Asked, these terminals send Esc and the key for Alt instead of setting
   // the eighth bit. Their own setting is saved first and put back at the end.
+  std::string modes;
   if (TakesMetaModes(type)) {
-    start_ += "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
+    start_ += "\x1b[?1036s\x1b[?1039s";
+    modes += "\x1b[?1036h\x1b[?1039h";
     metaBack_ = "\x1b[?1039r\x1b[?1036r";
   }
   // The PC's cursor blinks: the entry's very visible cursor where that is
   // more than the normal one, else its cursor style for a blinking block.
   const char* styleCursor = TerminfoString("Ss");
   if (cursor_visible != nullptr && (cursor_normal == nullptr || std::strcmp(cursor_visible, cursor_normal) != 0)) {
-    Append(start_, cursor_visible);
+    Append(modes, cursor_visible);
   } else if (styleCursor != nullptr) {
-    Append(start_, cursor_normal);
-    Append(start_, Parameters(styleCursor, 1));
+    Append(modes, cursor_normal);
+    Append(modes, Parameters(styleCursor, 1));
     cursorStyleBack_ = TerminfoString("Se");
   } else {
-    Append(start_, cursor_normal);
+    Append(modes, cursor_normal);
   }
+  start_ += modes;
+  resume_ += modes;
   ComposeEnd();
+}
+
+void TerminalDevice::Resume() {
+  // The shell had the terminal meanwhile: its modes, and what it drew.
+  SetKeyModes(savedModes_);
+  out_ += resume_;
+  out_ += cursorColourSet_;
+  ResetForSize();
 }
 
 void TerminalDevice::ComposeEnd() {
@@ -349,6 +400,7 @@ void TerminalDevice::OnReport(const std::string& report) {
   ComposeEnd();
   if (!cursorColourOnAnswer_.empty() && !restored_) {
     out_ += cursorColourOnAnswer_;
+    cursorColourSet_ = cursorColourOnAnswer_;
     Send();
   }
 }
@@ -517,26 +569,37 @@ int TerminalDevice::Send() {
   std::size_t sent = 0;
   int error = 0;
   while (sent < out_.size()) {
+    // Asked to end, the program no longer waits for a terminal that takes nothing.
+    if (TerminationSignal() != 0) {
+      WriteWithin(out_, &sent, kLastBytesMs);
+      break;
+    }
     ssize_t put = write(STDOUT_FILENO, out_.data() + sent, out_.size() - sent);
-    // A terminal that takes nothing holds the write; a request to end still ends it.
-    if (put < 0 && errno == EINTR && TerminationSignal() != 0) break;
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       error = put < 0 ? errno : EIO;
-      // What the terminal shows is no longer known.
-      presentedValid_ = false;
-      pen_ = Pen{};
-      cursorColumn_ = 0;
       break;
     }
     sent += static_cast<std::size_t>(put);
+  }
+  if (sent < out_.size()) {
+    // What the terminal shows is no longer known.
+    presentedValid_ = false;
+    pen_ = Pen{};
+    cursorColumn_ = 0;
   }
   out_.clear();
   return error;
 }
 
 int TerminalDevice::Present(const Screen& screen) {
-  if (TestAndClearResize()) ResetForSize();
+  const bool continued = TestAndClearContinued();
+  const bool resized = TestAndClearResize();
+  if (continued) {
+    Resume();
+  } else if (resized) {
+    ResetForSize();
+  }
   if (!tooSmall_) Draw(screen);
   return Send();
 }
@@ -550,7 +613,7 @@ int TerminalDevice::ReadKey(std::optional<DosKey>* key) {
       queue_.pop_front();
       return 0;
     }
-    if (InterruptPending() || TerminationSignal() != 0 || ResizePending()) return 0;
+    if (InterruptPending() || TerminationSignal() != 0 || ResizePending() || ContinuePending()) return 0;
 
     int ready = WaitForInput(decoder_.Waiting() ? kEscapeWaitMs : -1);
     if (ready < 0) return errno == EINTR ? 0 : errno;

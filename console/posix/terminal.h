@@ -46,6 +46,8 @@ class TerminalDevice final : public ConsoleDevice {
   // The one place where the way-out string is made, at the start and again
   // when the terminal reports its cursor colour.
   void ComposeEnd();
+  // Sets the terminal's modes again after a stop and starts the display afresh.
+  void Resume();
   // Acts on a report the terminal sent (its cursor colour).
   void OnReport(const std::string& report);
   void LoadTerminfoKeys();
@@ -84,6 +86,8 @@ class TerminalDevice final : public ConsoleDevice {
   std::string out_;           // the update being built, sent in one write
   std::string start_;         // modes asked of the terminal at the start
   std::string end_;           // and what gives them back, every way out
+  std::string resume_;        // what sets the modes again after a stop
+  std::string cursorColourSet_;   // the program's cursor colour, once it is set
   std::string cursorColourBack_;  // gives the cursor colour back
   std::string metaBack_;          // gives the Alt modes back
   const char* cursorStyleBack_ = nullptr;

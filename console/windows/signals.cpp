@@ -65,4 +65,8 @@ bool ResizePending() { return resizeFlag != 0; }
 
 bool TestAndClearResize() { return resizeFlag.exchange(0) != 0; }
 
+// A Windows console program is never stopped and continued.
+bool ContinuePending() { return false; }
+bool TestAndClearContinued() { return false; }
+
 }  // namespace keldoran

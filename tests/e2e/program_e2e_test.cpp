@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -129,6 +130,52 @@ TEST_F(ProgramE2eTest, SigtermAndSighupEndPromptlyAndRestoreTheTerminal) {
     EXPECT_EQ(t.WaitExit(2000), 128 + signal);
     ExpectModesRestored(t);
   }
+}
+
+// A terminal that has stopped reading holds every write: a termination
+// signal still ends the program at once, with its modes given back.
+TEST_F(ProgramE2eTest, SigtermEndsItWhileTheTerminalTakesNoOutput) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAVISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  // Each new size repaints the whole editor; nothing is read from here on,
+  // so the terminal's output fills up and the program's write blocks.
+  for (int i = 0; i < 200; ++i) {
+    t.ResizePty(25 + i % 2, 80 + i % 2);
+    usleep(2000);
+  }
+  t.Signal(SIGTERM);
+  EXPECT_EQ(t.AwaitExit(2000), 128 + SIGTERM);
+  ExpectModesRestored(t);
+}
+
+// Stopped, and continued from a shell that put its own modes back and drew
+// on the screen meanwhile, the program takes its modes again and repaints.
+TEST_F(ProgramE2eTest, ContinuedAfterAStopItTakesItsModesAgainAndRepaints) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("NOB");
+  ASSERT_TRUE(t.WaitForText(21, 13, "NOB"));
+  const termios raw = t.Modes();
+  t.Signal(SIGSTOP);
+  ASSERT_TRUE(t.WaitStopped());
+  t.SetModes(t.ModesAtStart());
+  t.Show("\x1b[H\x1b[2J[1]+  Stopped    keldoran\r\n$ fg\r\n");
+  t.Signal(SIGCONT);
+  ASSERT_TRUE(t.WaitForText(7, 29, "-----> KELDORAN <-----")) << t.Row(1);
+  ASSERT_TRUE(t.WaitForText(21, 5, "----->: NOB"));
+  EXPECT_EQ(t.Row(1).find("Stopped"), std::string::npos) << t.Row(1);
+  EXPECT_EQ(t.Modes().c_lflag, raw.c_lflag);
+  EXPECT_EQ(t.Modes().c_iflag, raw.c_iflag);
+  EXPECT_EQ(t.CursorColumn(), 16);
+  EXPECT_EQ(t.CursorRow(), 21);
+  t.Send("ODY\r");
+  ASSERT_TRUE(t.WaitForText(23, 29, "Character Not Found!!!"));
+  EXPECT_EQ(t.Text(21, 5, 24), "----->: NOBODY      ");  // each key echoed once
+  t.Send("\r");
+  EXPECT_EQ(t.WaitExit(), 0);
+  ExpectModesRestored(t);
 }
 
 TEST_F(ProgramE2eTest, RuntimeErrorReportForAMissingSaveFile) {
