@@ -50,14 +50,14 @@ std::string NotFoundHint(std::string_view typedName, const std::string& saveFile
   return line + (small ? "; the game stores names in capitals." : ".");
 }
 
-int RunProgram(Console& console, FileOps& files, std::string* words) {
+int RunProgram(Console& console, GameFiles& files, std::string* words) {
   ShowTitleScreen(console);
   std::string typedName = PromptForName(console);
   SearchResult found = FindCharacter(console, files, typedName);
   if (!found.nameFound) {
     WriteAt(console, "Character Not Found!!!", 29, 23, colours::kBlinkingWhite);
     WaitForEnter(console);
-    if (words != nullptr) *words = NotFoundHint(typedName, files.found.saveFile);
+    if (words != nullptr) *words = NotFoundHint(typedName, files.saveFile);
     return 0;
   }
   // The editor's tables are large; they live for the rest of the run.
@@ -77,14 +77,15 @@ bool ReportRuntimeError(Console& console, const IoFailure& failure) {
   return WriteUnchecked(console, FormatRuntimeError(failure) + "\r\n");
 }
 
-Ending RunToTheEnd(Console& console, FileOps& files) {
+Ending RunToTheEnd(Console& console, FileOps& ops) {
   Ending ending;
+  GameFiles files(ops);
   try {
     ending.status = RunProgram(console, files, &ending.words);
   } catch (const IoFailure& failure) {
     ending.status = failure.code;
     ending.reported = true;
-    ending.words = DescribeFailure(failure, files.found);
+    ending.words = DescribeFailure(failure);
     if (!ReportRuntimeError(console, failure)) ending.report = FormatRuntimeError(failure);
   } catch (const ProgramExit& exit) {
     ending.status = exit.status;

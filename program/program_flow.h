@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "failure/io_check.h"
-#include "savedata/file_ops.h"
+#include "savedata/game_files.h"
 
 namespace keldoran {
 
@@ -22,7 +22,7 @@ void ShowClosingScreen(Console& console);
 
 // Title to closing screen; returns the exit status of a normal end, and in
 // *words what is to be said on standard error once the terminal is given back.
-int RunProgram(Console& console, FileOps& files, std::string* words = nullptr);
+int RunProgram(Console& console, GameFiles& files, std::string* words = nullptr);
 
 // The line after "Character Not Found!!!": which name was searched for in
 // which file, and, for a name with small letters, that the game stores capitals.
@@ -42,8 +42,9 @@ struct Ending {
   bool reported = false;  // a runtime error report ended the run
 };
 
-// The whole program, every way out turned into its ending.
-Ending RunToTheEnd(Console& console, FileOps& files);
+// The whole program on the game's files in the current folder, reached
+// through the file operations, every way out turned into its ending.
+Ending RunToTheEnd(Console& console, FileOps& ops);
 // Once the terminal is given back: the report, where the screen could not
 // show it, on standard output (or standard error), then the line in words.
 void SayWhatIsLeft(const Ending& ending);
