@@ -119,15 +119,18 @@ TEST_F(ProgramFlowTest, TheReportIsWrittenAtTheCursorWithALineEnd) {
   EXPECT_EQ(screen().cursorRow, 24);
 }
 
-// The capitals are mentioned only where the typed name has small letters.
+// The capitals are mentioned only where the typed name has small letters; the
+// name is shown as the screen showed it, in the locale's encoding.
 TEST(NotFoundHintTest, NamesTheNameAndTheFile) {
-  const std::tuple<const char*, const char*, const char*> cases[] = {
-      {"TAVISH", "SAVEGAME.DBS", "keldoran: 'TAVISH' is not in SAVEGAME.DBS."},
-      {"Tavish", "savegame.dbs", "keldoran: 'Tavish' is not in savegame.dbs; the game stores names in capitals."},
-      {"", "savegame.dbs", "keldoran: '' is not in savegame.dbs."},
-      {" TAV 2", "savegame.dbs", "keldoran: ' TAV 2' is not in savegame.dbs."},
+  const std::tuple<const char*, const char*, bool, const char*> cases[] = {
+      {"TAVISH", "SAVEGAME.DBS", true, "keldoran: 'TAVISH' is not in SAVEGAME.DBS."},
+      {"Tavish", "savegame.dbs", true, "keldoran: 'Tavish' is not in savegame.dbs; the game stores names in capitals."},
+      {"", "savegame.dbs", true, "keldoran: '' is not in savegame.dbs."},
+      {" TAV 2", "savegame.dbs", true, "keldoran: ' TAV 2' is not in savegame.dbs."},
+      {"\x9bX", "savegame.dbs", true, "keldoran: '\xc2\xa2X' is not in savegame.dbs."},  // the PC's cent sign
+      {"\x9bX\x7f", "savegame.dbs", false, "keldoran: '\\x9bX\\177' is not in savegame.dbs."},
   };
-  for (auto [typed, file, line] : cases) EXPECT_EQ(NotFoundHint(typed, file), line);
+  for (auto [typed, file, utf8, line] : cases) EXPECT_EQ(NotFoundHint(typed, file, utf8), line);
 }
 
 }  // namespace
