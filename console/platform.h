@@ -22,6 +22,10 @@ std::unique_ptr<ConsoleDevice> OpenSystemConsole(std::string* why);
 // key, so that the report can be read. Elsewhere it does nothing.
 void KeepWindowToBeRead();
 
+// Whether the text the program shows (on the terminal, and its words on
+// standard error) is in UTF-8, as the locale says; decided once.
+bool LocaleUsesUtf8();
+
 // Installs the handlers. The interrupt key (SIGINT, Ctrl+Break) sets the
 // interrupt flag; SIGTERM and SIGHUP, or the console window closing, ask the
 // program to end; a size change and a continue after a stop are noted. On

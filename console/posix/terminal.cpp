@@ -7,13 +7,10 @@
 #include <curses.h>
 #include <term.h>
 
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -49,34 +46,6 @@ bool SetKeyModes(termios modes) {
 bool PlausibleColour(const std::string& colour) {
   if (colour.empty() || colour.size() > 64 || colour == "?") return false;
   return std::all_of(colour.begin(), colour.end(), [](char c) { return c > ' ' && c < 0x7F && c != ';'; });
-}
-
-// Whether the locale variables name a UTF-8 character set.
-bool NamesUtf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] == '\0') continue;
-    std::string lower(value);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-  }
-  return false;
-}
-
-// Whether characters go to the terminal as UTF-8. Only the character set
-// matters here (and loading the other categories costs the start many file
-// opens).
-bool LocaleUsesUtf8() {
-  std::setlocale(LC_CTYPE, "");
-  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  if (!utf8 && NamesUtf8()) {
-    // The locale asked for is not installed here, but the terminal speaks UTF-8.
-    for (const char* name : {"C.UTF-8", "en_US.UTF-8", "UTF-8"}) {
-      utf8 = std::setlocale(LC_CTYPE, name) != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-      if (utf8) break;
-    }
-  }
-  return utf8;
 }
 
 }  // namespace
