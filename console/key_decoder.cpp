@@ -12,9 +12,11 @@ constexpr std::uint8_t kEscByte = 27;
 constexpr std::uint8_t kDelByte = 127;
 constexpr std::size_t kLongestSequence = 32;
 // A terminal's report is longer than any key, but not without bound; nor may
-// its end take longer than this many short waits.
+// its end take longer than this many short waits (25 ms each): half a
+// second, or a second for the answer to the program's own question.
 constexpr std::size_t kLongestReport = 128;
 constexpr int kReportWaits = 20;
+constexpr int kAwaitedReportWaits = 40;
 
 constexpr DosKey Ext(std::uint8_t scan) { return DosKey{0, scan}; }
 constexpr DosKey Chr(std::uint8_t code) { return DosKey{code, 0}; }
@@ -282,6 +284,37 @@ void KeyDecoder::FeedReport(std::uint8_t byte, std::vector<DosKey>& out) {
   }
 }
 
+void KeyDecoder::FeedCsiReport(std::uint8_t byte, std::vector<DosKey>& out) {
+  if (byte >= 0x40 && byte <= 0x7E) {
+    sequence_.push_back(static_cast<char>(byte));
+    if (!overlong_) {
+      std::string report(1, '[');
+      report.append(sequence_, 2);
+      reports_.push_back(std::move(report));
+    }
+    Reset();
+  } else if (byte >= 0x20 && byte <= 0x3F) {
+    if (sequence_.size() < kLongestReport) {
+      sequence_.push_back(static_cast<char>(byte));
+    } else {
+      overlong_ = true;
+    }
+  } else {
+    // A control byte: the report was cut short; the byte is a key.
+    Reset();
+    FeedGround(byte, out);
+  }
+}
+
+bool KeyDecoder::SwallowTail(std::uint8_t byte) {
+  const bool hex = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
+  if (tail_ == Tail::kColour && (hex || byte == '/')) return true;
+  if (tail_ == Tail::kMode && ((byte >= '0' && byte <= '9') || byte == ';' || byte == '$')) return true;
+  const bool end = (tail_ == Tail::kColour && byte == 0x07) || (tail_ == Tail::kMode && byte == 'y');
+  tail_ = Tail::kNone;
+  return end;
+}
+
 void KeyDecoder::Reset() {
   reportWaits_ = 0;
   state_ = State::kGround;
@@ -335,6 +368,7 @@ void KeyDecoder::FeedUtf8(std::uint8_t byte, std::vector<DosKey>& out) {
 }
 
 void KeyDecoder::FeedGround(std::uint8_t byte, std::vector<DosKey>& out) {
+  if (tail_ != Tail::kNone && SwallowTail(byte)) return;
   if (byte == kEscByte) {
     state_ = State::kEscape;
     sequence_.assign(1, '\x1b');
@@ -362,6 +396,9 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DosKey>& out) {
     case State::kReport:
     case State::kReportEscape:
       FeedReport(byte, out);
+      return;
+    case State::kCsiReport:
+      FeedCsiReport(byte, out);
       return;
     case State::kEscape:
       if (byte == ']' && !alt_) {
@@ -402,6 +439,11 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DosKey>& out) {
     case State::kSs3:
       break;
   }
+  if (state_ == State::kCsi && sequence_.size() == 2 && byte == '?' && !alt_) {
+    state_ = State::kCsiReport;  // no key's sequence starts so
+    sequence_.push_back('?');
+    return;
+  }
   if (state_ == State::kCsi && sequence_.size() == 2 && byte == '[') {
     state_ = State::kLinuxFunction;
     sequence_.push_back('[');
@@ -428,8 +470,14 @@ void KeyDecoder::Timeout(std::vector<DosKey>& out) {
   std::optional<DosKey> key;
   if (state_ == State::kReport && sequence_.size() == 2) {
     key = AltWithCharacter(']');
-  } else if ((state_ == State::kReport || state_ == State::kReportEscape) && ++reportWaits_ < kReportWaits) {
-    return;  // the rest of a report may come in a later read
+  } else if (state_ == State::kReport || state_ == State::kReportEscape || state_ == State::kCsiReport) {
+    if (++reportWaits_ < (awaited_ ? kAwaitedReportWaits : kReportWaits)) return;  // the rest may come in a later read
+    // Dropped: what may still come of it is not typed.
+    if (state_ == State::kCsiReport) {
+      tail_ = Tail::kMode;
+    } else if (sequence_.find(";rgb:") != std::string::npos) {
+      tail_ = Tail::kColour;
+    }
   } else if (state_ == State::kEscape) {
     key = alt_ ? PcKeyCode(PcKey::kEsc, Modifier::kAlt) : CodesOf(PcKey::kEsc).plain;
   } else if ((state_ == State::kCsi || state_ == State::kSs3) && sequence_.size() == 2) {

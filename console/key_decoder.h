@@ -51,16 +51,25 @@ class KeyDecoder {
   void Timeout(std::vector<DosKey>& out);
   // Forgets a key that was half received.
   void Reset();
-  // A report the terminal sent (an operating system command, ESC ] ... BEL
-  // or ESC ] ... ESC \, such as its cursor colour): its text between the
-  // "ESC ]" and the end, once; never keys.
+  // A report the terminal sent, once; never keys: an operating system
+  // command (ESC ] ... BEL or ESC ] ... ESC \, such as its cursor colour) as
+  // its text between the "ESC ]" and the end; a private control sequence
+  // (ESC [ ? ..., such as a mode's state) as "[" and what follows the ESC [.
   bool NextReport(std::string* report);
+  // While the answer to a question the program asked is due, the rest of a
+  // report may take longer (about a second, for a slow link) before it is
+  // dropped.
+  void AwaitReport(bool awaited) { awaited_ = awaited; }
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kUtf8, kReport, kReportEscape };
+  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kUtf8, kReport, kReportEscape, kCsiReport };
+  // What may still come of a report dropped half way: those bytes are never keys.
+  enum class Tail { kNone, kColour, kMode };
   void FeedGround(std::uint8_t byte, std::vector<DosKey>& out);
   void FeedUtf8(std::uint8_t byte, std::vector<DosKey>& out);
   void FeedReport(std::uint8_t byte, std::vector<DosKey>& out);
+  void FeedCsiReport(std::uint8_t byte, std::vector<DosKey>& out);
+  bool SwallowTail(std::uint8_t byte);
   void StartUtf8(std::uint8_t byte, bool keep);
   void Complete(std::vector<DosKey>& out);
   void Emit(std::optional<DosKey> key, std::vector<DosKey>& out) const;
@@ -72,6 +81,8 @@ class KeyDecoder {
   std::string sequence_;   // the escape sequence so far, from its Esc
   bool overlong_ = false;  // longer than any key: dropped once it ends
   int reportWaits_ = 0;    // waits that ran out inside a report
+  bool awaited_ = false;
+  Tail tail_ = Tail::kNone;
   std::vector<std::string> reports_;
   std::array<std::uint8_t, 4> utf8Bytes_{};
   std::size_t utf8Length_ = 0;

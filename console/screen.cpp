@@ -24,6 +24,17 @@ void NextRow(Screen& screen) {
   LineFeed(screen);
 }
 
+int LastRowInUse(const Screen& screen) {
+  for (int row = kScreenRows; row >= 1; --row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = screen.At(column, row);
+      const bool blank = cell.character == ' ' || cell.character == 0 || cell.character == 255;
+      if (!blank || (cell.attribute & kBackgroundBits) != 0) return row;
+    }
+  }
+  return 0;
+}
+
 void PutCharacter(Screen& screen, std::uint8_t character) {
   screen.At(screen.cursorColumn, screen.cursorRow) = Cell{character, screen.currentColour};
   if (screen.cursorColumn == kScreenColumns) {

@@ -39,6 +39,9 @@ void ScrollUp(Screen& screen);
 void LineFeed(Screen& screen);
 // Advances the cursor to column 1 of the next row, scrolling below row 25.
 void NextRow(Screen& screen);
+// The last row that shows anything (a character, or a background that is
+// not black); 0 for a blank screen.
+int LastRowInUse(const Screen& screen);
 // Puts one displayable character at the cursor and advances, wrapping and scrolling.
 void PutCharacter(Screen& screen, std::uint8_t character);
 

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   SystemFileOps files;
   Ending ending = RunToTheEnd(console, files);
   device->Restore(console.screen);
+  if (!ending.report.empty() || !ending.words.empty()) device->StepBelow();
   SayWhatIsLeft(ending);
   if (ending.reported) {
     std::fflush(stdout);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -27,6 +28,11 @@ namespace {
 constexpr const char* kCursorColour = "rgb:c0/c0/c0";
 // Asks the terminal for its cursor colour; the answer comes with the keys.
 constexpr const char* kAskCursorColour = "\x1b]12;?\x07";
+// Asks xterm whether its user's cursor blinks (its cursorBlink resource, which
+// DECRQM ?13 tells; ?12 tells only what a program asked for).
+constexpr const char* kAskCursorBlink = "\x1b[?13$p";
+// How long the answer to the start's question may take, over a slow link too.
+constexpr int kAnswerWaitMs = 1000;
 
 // The program's own key handling: every key, Ctrl+\, Ctrl+C, Ctrl+S, Ctrl+Z
 // and friends included, arrives as bytes, read one by one and unechoed, with
@@ -112,6 +118,7 @@ TerminalDevice::TerminalDevice(const TerminalKind& kind, const termios& modes)
 void TerminalDevice::ComposeStart() {
   // The key strings read from terminfo are those of keypad-transmit mode.
   Append(start_, keypad_xmit);
+  input_.AwaitReport(false);
   Append(resume_, keypad_xmit);
   ComposeCursorColour();
   // Asked, these terminals send Esc and the key for Alt instead of setting
@@ -125,28 +132,45 @@ void TerminalDevice::ComposeStart() {
   ComposeCursorShape(&modes);
   start_ += modes;
   resume_ += modes;
+  input_.AwaitReport(awaitingCursorColour_ || awaitingCursorBlink_);
   ComposeEnd();
 }
 
+std::string TerminalDevice::CursorColourSetter(const char* colour) const {
+  if (kind_.setCursorColour != nullptr) return Parameters(kind_.setCursorColour, colour);
+  return std::string("\x1b]12;") + colour + "\x07";
+}
+
 void TerminalDevice::ComposeCursorColour() {
-  // A cursor that shows on black cells, whatever the terminal's own colours;
-  // the colour it had is asked for first, to be given back at the end.
-  std::string setColour;
-  if (kind_.setCursorColour != nullptr) {
-    setColour = Parameters(kind_.setCursorColour, kCursorColour);
-    Append(cursorColourBack_, kind_.resetCursorColour);
-  } else if (kind_.takesCursorColour) {
-    setColour = std::string("\x1b]12;") + kCursorColour + "\x07";
-    cursorColourBack_ = "\x1b]112\x07";
-  }
-  if (setColour.empty()) return;
-  start_ += kAskCursorColour;
-  if (kind_.ignoresCursorReset) {
-    cursorColourOnAnswer_ = setColour;
-  } else {
+  // A cursor that shows on black cells, whatever the terminal's own colours.
+  if (kind_.setCursorColour == nullptr && !kind_.takesCursorColour) return;
+  const std::string setColour = CursorColourSetter(kCursorColour);
+  if (!kind_.ignoresCursorReset) {
+    // Given back by the terminal's own reset, never by a colour it reported:
+    // its answer can come after the change (alacritty), or be no colour to
+    // set (alacritty's default cursor reports black).
     start_ += setColour;
     cursorColourSet_ = setColour;
+    if (kind_.resetCursorColour != nullptr) {
+      Append(cursorColourBack_, kind_.resetCursorColour);
+    } else {
+      cursorColourBack_ = "\x1b]112\x07";
+    }
+    return;
   }
+  // The reset does nothing here (rxvt), and no colour is reported so far: the
+  // cursor gets back the colour it is drawn in unless told otherwise, the
+  // foreground's, by its palette number.
+  if (kind_.foregroundNumber >= 0) {
+    start_ += setColour;
+    cursorColourSet_ = setColour;
+    cursorColourBack_ = CursorColourSetter(std::to_string(kind_.foregroundNumber).c_str());
+    return;
+  }
+  // Where that is not known, the colour changes only once the terminal has
+  // reported its own, so that the answer is never the program's colour.
+  start_ += kAskCursorColour;
+  cursorColourOnAnswer_ = setColour;
   awaitingCursorColour_ = true;
 }
 
@@ -155,21 +179,46 @@ void TerminalDevice::ComposeCursorShape(std::string* modes) {
   // more than the normal one, else its cursor style for a blinking block.
   const char* styleCursor = TerminfoString("Ss");
   if (cursor_visible != nullptr && (cursor_normal == nullptr || std::strcmp(cursor_visible, cursor_normal) != 0)) {
+    if (kind_.tellsCursorBlink) {
+      // Where the user's cursor blinks already, asking again would stop it
+      // (xterm turns it off): the request waits for the terminal's word.
+      start_ += kAskCursorBlink;
+      cursorShapeOnAnswer_ = Unpadded(cursor_visible);
+      awaitingCursorBlink_ = true;
+      blinkAnswerDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+      return;
+    }
     Append(*modes, cursor_visible);
+    cursorShapeSet_ = true;
   } else if (styleCursor != nullptr) {
     Append(*modes, cursor_normal);
     *modes += Parameters(styleCursor, 1);
     cursorStyleBack_ = TerminfoString("Se");
+    cursorShapeSet_ = true;
   } else {
     Append(*modes, cursor_normal);
+    cursorShapeSet_ = true;
   }
+}
+
+void TerminalDevice::SettleCursorBlink(bool blinksAlready) {
+  awaitingCursorBlink_ = false;
+  if (!blinksAlready) {
+    output_.Add(cursorShapeOnAnswer_);
+    resume_ += cursorShapeOnAnswer_;
+    cursorShapeSet_ = true;
+    ComposeEnd();
+  }
+  input_.AwaitReport(awaitingCursorColour_);
 }
 
 void TerminalDevice::ComposeEnd() {
   end_.clear();
   Append(end_, exit_attribute_mode);
-  Append(end_, cursorStyleBack_);
-  Append(end_, cursor_normal);
+  if (cursorShapeSet_) {
+    Append(end_, cursorStyleBack_);
+    Append(end_, cursor_normal);
+  }
   Append(end_, keypad_local);
   end_ += cursorColourBack_;
   end_ += metaBack_;
@@ -178,19 +227,21 @@ void TerminalDevice::ComposeEnd() {
 }
 
 void TerminalDevice::OnReport(const std::string& report) {
+  // Whether the user's cursor blinks: "[?13;" and 1 or 3 where it does.
+  if (awaitingCursorBlink_ && report.rfind("[?13;", 0) == 0) {
+    SettleCursorBlink(report.rfind("[?13;1$", 0) == 0 || report.rfind("[?13;3$", 0) == 0);
+    if (!restored_) output_.Send();
+    return;
+  }
   // The cursor colour as it was: "12;" and the colour.
   if (!awaitingCursorColour_ || report.rfind("12;", 0) != 0) return;
   const std::string colour = report.substr(3);
   if (!PlausibleColour(colour)) return;
   awaitingCursorColour_ = false;
-  cursorColourBack_.clear();
-  if (kind_.setCursorColour != nullptr) {
-    cursorColourBack_ = Parameters(kind_.setCursorColour, colour.c_str());
-  } else {
-    cursorColourBack_ = "\x1b]12;" + colour + "\x07";
-  }
+  input_.AwaitReport(awaitingCursorBlink_);
+  cursorColourBack_ = CursorColourSetter(colour.c_str());
   ComposeEnd();
-  if (!cursorColourOnAnswer_.empty() && !restored_) {
+  if (!restored_) {
     output_.Add(cursorColourOnAnswer_);
     cursorColourSet_ = cursorColourOnAnswer_;
     output_.Send();
@@ -230,8 +281,19 @@ void TerminalDevice::Beep() { output_.Add(Unpadded(bell != nullptr ? bell : "\a"
 
 int TerminalDevice::ReadKey(std::optional<DosKey>* key) {
   return keys_.Next(key, [&]() -> std::optional<int> {
+    int idleMs = -1;
+    if (awaitingCursorBlink_) {
+      // No word from the terminal in time: its cursor is taken not to blink.
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(blinkAnswerDue_ - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        SettleCursorBlink(false);
+        if (int error = output_.Send(); error != 0) return error;
+      } else {
+        idleMs = static_cast<int>(left.count());
+      }
+    }
     std::vector<DosKey> decoded;
-    std::optional<int> result = input_.WaitAndDecode(&decoded);
+    std::optional<int> result = input_.WaitAndDecode(&decoded, idleMs);
     TakeIn(decoded);
     return result;
   });
@@ -260,6 +322,12 @@ int TerminalDevice::Delay(int milliseconds) {
   if (nanosleep(&wait, &left) == 0) return 0;  // a signal cuts it short; the caller looks at the flags
   long ms = static_cast<long>(left.tv_sec) * 1000 + (left.tv_nsec + 999999) / 1000000;
   return static_cast<int>(std::max(ms, 1L));
+}
+
+void TerminalDevice::StepBelow() {
+  if (output_.TooSmall()) return;  // the cursor stands below the notice already
+  output_.MoveBelowScreen();
+  output_.Send();
 }
 
 void TerminalDevice::Restore(const Screen& screen) {

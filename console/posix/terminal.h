@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,7 @@ class TerminalDevice final : public ConsoleDevice {
   bool Showing() const override { return !output_.TooSmall(); }
 
   void Restore(const Screen& screen) override;
+  void StepBelow() override;
 
  private:
   TerminalDevice(const TerminalKind& kind, const termios& modes);
@@ -44,6 +46,10 @@ class TerminalDevice final : public ConsoleDevice {
   // The one place where the way-out string is made, at the start and again
   // when the terminal reports its cursor colour.
   void ComposeEnd();
+  // What sets the cursor to a colour (terminfo's Cs, else xterm's own).
+  std::string CursorColourSetter(const char* colour) const;
+  // Once the terminal has said whether its user's cursor blinks (or not in time).
+  void SettleCursorBlink(bool blinksAlready);
   // Acts on a report the terminal sent (its cursor colour).
   void OnReport(const std::string& report);
   // Takes in decoded keys and the reports that came with them.
@@ -68,6 +74,10 @@ class TerminalDevice final : public ConsoleDevice {
   const char* cursorStyleBack_ = nullptr;
   bool awaitingCursorColour_ = false;  // asked, not yet answered
   std::string cursorColourOnAnswer_;  // what sets the colour once the answer came
+  bool cursorShapeSet_ = false;        // the start asked for the cursor's shape
+  bool awaitingCursorBlink_ = false;   // asked whether the user's cursor blinks
+  std::chrono::steady_clock::time_point blinkAnswerDue_{};
+  std::string cursorShapeOnAnswer_;    // what asks for the blink, unless it blinks already
 };
 
 }  // namespace keldoran

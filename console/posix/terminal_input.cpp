@@ -62,11 +62,12 @@ void TerminalInput::LoadTerminfoKeys() {
   }
 }
 
-std::optional<int> TerminalInput::WaitAndDecode(std::vector<DosKey>* keys) {
-  int ready = WaitForInput(decoder_.Waiting() ? kEscapeWaitMs : -1);
+std::optional<int> TerminalInput::WaitAndDecode(std::vector<DosKey>* keys, int idleMs) {
+  const bool inSequence = decoder_.Waiting();
+  int ready = WaitForInput(inSequence ? kEscapeWaitMs : idleMs);
   if (ready < 0) return errno == EINTR ? 0 : errno;
   if (ready == 0) {
-    decoder_.Timeout(*keys);
+    if (inSequence) decoder_.Timeout(*keys);
     return std::nullopt;
   }
   std::uint8_t bytes[256];

@@ -26,11 +26,14 @@ class TerminalInput {
 
   // The key strings of the terminal's entry (those of keypad-transmit mode).
   void LoadTerminfoKeys();
-  // Waits for the terminal's bytes (briefly, inside an escape sequence) and
-  // decodes what came into *keys. Returns nothing while the wait is to go
-  // on; 0 when a signal woke it (or the terminal went away, which asks the
-  // program to end as a hang-up does); else the errno of a failed read.
-  std::optional<int> WaitAndDecode(std::vector<DosKey>* keys);
+  // Waits for the terminal's bytes (briefly, inside an escape sequence; else
+  // for idleMs, -1 without end) and decodes what came into *keys. Returns
+  // nothing while the wait is to go on; 0 when a signal woke it (or the
+  // terminal went away, which asks the program to end as a hang-up does);
+  // else the errno of a failed read.
+  std::optional<int> WaitAndDecode(std::vector<DosKey>* keys, int idleMs = -1);
+  // While the answer to a question of the start is due.
+  void AwaitReport(bool awaited) { decoder_.AwaitReport(awaited); }
   // Decodes what has come already, without waiting.
   void Poll(std::vector<DosKey>* keys);
   // A report the terminal sent, once each.

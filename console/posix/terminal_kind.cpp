@@ -17,16 +17,22 @@ struct Needs {
   bool metaModes = false;
   bool erasesInBackground = false;  // clears in the background colour set, though the entry has no bce
   bool directColour = false;        // draws 24-bit colour, though the entry cannot say so
+  bool colours256 = false;          // draws the 256-colour palette, though the entry says fewer
+  bool tellsCursorBlink = false;
 };
 
 // Where a family shows: TERM starting with the text, COLORTERM starting
 // with it, or COLORTERM being it.
 enum class Seen { kTermStarts, kColourTermStarts, kColourTermIs };
 
+// A family known only when the emulator also announces itself.
+enum class Announced { kAlways, kByXtermVersion, kByMlterm };
+
 struct Family {
   Seen seen;
   const char* text;
   Needs needs;
+  Announced announced = Announced::kAlways;
 };
 
 // Every terminal the program knows more of than its entry says. A terminal
@@ -49,11 +55,19 @@ constexpr Family kFamilies[] = {
     {Seen::kTermStarts, "wezterm", {.cursorColour = true}},
     {Seen::kTermStarts, "st-", {.cursorColour = true}},
     {Seen::kTermStarts, "mlterm", {.metaModes = true}},
+    // xterm and mlterm on their own entries (xterm, mlterm: 8 colours) draw
+    // 256, so that brown is brown; xterm also says whether its user's
+    // cursor blinks (its cursorBlink resource), which a request would undo.
+    {Seen::kTermStarts, "xterm", {.colours256 = true, .tellsCursorBlink = true}, Announced::kByXtermVersion},
+    {Seen::kTermStarts, "xterm", {.colours256 = true}, Announced::kByMlterm},
+    {Seen::kTermStarts, "mlterm", {.colours256 = true}, Announced::kByMlterm},
     {Seen::kColourTermIs, "truecolor", {.directColour = true}},
     {Seen::kColourTermIs, "24bit", {.directColour = true}},
 };
 
 bool Matches(const Family& family, const TerminalEnvironment& environment) {
+  if (family.announced == Announced::kByXtermVersion && !environment.xtermVersion) return false;
+  if (family.announced == Announced::kByMlterm && !environment.mlterm) return false;
   const std::string& said = family.seen == Seen::kTermStarts ? environment.term : environment.colourTerm;
   return family.seen == Seen::kColourTermIs ? said == family.text : said.rfind(family.text, 0) == 0;
 }
@@ -67,6 +81,8 @@ Needs NeedsOf(const TerminalEnvironment& environment) {
     all.metaModes |= family.needs.metaModes;
     all.erasesInBackground |= family.needs.erasesInBackground;
     all.directColour |= family.needs.directColour;
+    all.colours256 |= family.needs.colours256;
+    all.tellsCursorBlink |= family.needs.tellsCursorBlink;
   }
   return all;
 }
@@ -76,9 +92,24 @@ std::string Variable(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// COLORFGBG's first number ("0;default;15", "15;0"): the foreground's.
+int ForegroundNumber(const std::string& colourFgBg) {
+  std::size_t end = colourFgBg.find(';');
+  if (end == 0 || end == std::string::npos || end > 2) return -1;
+  int number = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (colourFgBg[i] < '0' || colourFgBg[i] > '9') return -1;
+    number = number * 10 + (colourFgBg[i] - '0');
+  }
+  return number <= 15 ? number : -1;
+}
+
 }  // namespace
 
-TerminalEnvironment ReadTerminalEnvironment() { return TerminalEnvironment{Variable("TERM"), Variable("COLORTERM")}; }
+TerminalEnvironment ReadTerminalEnvironment() {
+  return TerminalEnvironment{Variable("TERM"), Variable("COLORTERM"), Variable("COLORFGBG"),
+                             std::getenv("XTERM_VERSION") != nullptr, std::getenv("MLTERM") != nullptr};
+}
 
 TerminalKind DescribeTerminal(const TerminalEnvironment& environment, bool utf8) {
   const Needs needs = NeedsOf(environment);
@@ -89,7 +120,7 @@ TerminalKind DescribeTerminal(const TerminalEnvironment& environment, bool utf8)
                       needs.directColour;
   if (kind.colours > 0 && direct) {
     kind.palette = Palette::kDirect;
-  } else if (kind.colours >= 256) {
+  } else if (kind.colours >= 256 || (kind.colours > 0 && needs.colours256)) {
     kind.palette = Palette::k256;
   } else if (kind.colours >= 16) {
     kind.palette = Palette::k16;
@@ -107,6 +138,8 @@ TerminalKind DescribeTerminal(const TerminalEnvironment& environment, bool utf8)
   kind.takesCursorColour = needs.cursorColour;
   kind.ignoresCursorReset = needs.ignoresCursorReset;
   kind.takesMetaModes = needs.metaModes;
+  if (needs.ignoresCursorReset) kind.foregroundNumber = ForegroundNumber(environment.colourFgBg);
+  kind.tellsCursorBlink = needs.tellsCursorBlink;
   return kind;
 }
 

@@ -13,8 +13,11 @@ enum class Palette { kNone, k8, k16, k256, kDirect };
 
 // The variables that name the terminal, read once.
 struct TerminalEnvironment {
-  std::string term;       // TERM
-  std::string colourTerm; // COLORTERM
+  std::string term;          // TERM
+  std::string colourTerm;    // COLORTERM
+  std::string colourFgBg;    // COLORFGBG: the foreground's and background's colour numbers
+  bool xtermVersion = false; // XTERM_VERSION is set: xterm itself
+  bool mlterm = false;       // MLTERM is set: mlterm
 };
 TerminalEnvironment ReadTerminalEnvironment();
 
@@ -30,6 +33,11 @@ struct TerminalKind {
   const char* resetCursorColour = nullptr;
   bool takesCursorColour = false;
   bool ignoresCursorReset = false; // the reset does nothing (and no colour is reported)
+  // The palette number of the terminal's foreground, which such a terminal
+  // draws its cursor in unless told otherwise; -1 where it is not known.
+  int foregroundNumber = -1;
+  // The terminal tells whether the user's cursor blinks (xterm: DECRQM ?13).
+  bool tellsCursorBlink = false;
   bool takesMetaModes = false;     // xterm's meta-sends-escape modes, saved and restored
 };
 

@@ -15,6 +15,7 @@
 #include "console/cp437.h"
 #include "console/posix/terminfo.h"
 #include "console/signals.h"
+#include "console/wrap.h"
 
 namespace keldoran {
 namespace {
@@ -86,14 +87,31 @@ void TerminalOutput::StartAfresh(TerminalSize size) {
   clearPending_ = true;
   if (tooSmall_) {
     Clear(nullptr);
-    out_.append(kTooSmall, std::min<std::size_t>(std::strlen(kTooSmall), static_cast<std::size_t>(columns_)));
-    cursorColumn_ = 0;
+    const std::vector<std::string> notice = WrapWords(kTooSmall, columns_);
+    noticeRows_ = static_cast<int>(notice.size());
+    for (int row = 1; row <= noticeRows_ && row <= rows_; ++row) {
+      MoveTo(1, row);
+      out_ += notice[static_cast<std::size_t>(row - 1)];
+      cursorColumn_ = 0;  // a full line leaves the cursor waiting to wrap
+    }
+    MoveBelowNotice();
   }
 }
 
 void TerminalOutput::MoveBelowNotice() {
   cursorColumn_ = 0;
-  MoveTo(1, std::min(2, rows_));
+  MoveTo(1, std::min(noticeRows_ + 1, rows_));
+}
+
+void TerminalOutput::MoveBelowScreen() {
+  cursorColumn_ = 0;
+  const int last = presentedValid_ ? LastRowInUse(presented_) : kScreenRows;
+  if (last < kScreenRows) {
+    MoveTo(1, last + 1);
+  } else {
+    MoveTo(1, kScreenRows);
+    out_ += "\r\n";  // the screen scrolls up where the terminal has no row below it
+  }
 }
 
 void TerminalOutput::Clear(const Screen* screen) {
@@ -147,7 +165,12 @@ void TerminalOutput::AppendColour(bool background, int pc) {
       return;
     }
     case Palette::k256:
-      out_ += Parameters(background ? set_a_background : set_a_foreground, k256OfPc[pc & 15]);
+      if (kind_.colours < 256) {
+        // The entry's own sequence counts only its 8 or 16 colours.
+        out_ += (background ? "\x1b[48;5;" : "\x1b[38;5;") + std::to_string(k256OfPc[pc & 15]) + 'm';
+      } else {
+        out_ += Parameters(background ? set_a_background : set_a_foreground, k256OfPc[pc & 15]);
+      }
       return;
     case Palette::k16:
     case Palette::k8: {

@@ -28,6 +28,8 @@ class TerminalOutput {
   void Draw(const Screen& screen);
   // Below the notice of a terminal too small, where what follows can be read.
   void MoveBelowNotice();
+  // To a fresh line below the screen's last row.
+  void MoveBelowScreen();
   // Writes what was built. Returns 0 or the errno of a failed write.
   int Send();
 
@@ -57,6 +59,7 @@ class TerminalOutput {
   Pen pen_;
   int cursorColumn_ = 0;  // where the terminal's cursor is; 0: not known
   int cursorRow_ = 0;
+  int noticeRows_ = 0;    // rows the notice of a terminal too small takes
   std::string out_;       // the update being built
   bool clearPending_ = false;
   int clearBackground_ = kClearShowsDefault;

@@ -4,17 +4,20 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <string>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/platform.h"
 #include "console/signals.h"
 #include "console/windows/signals.h"
+#include "console/wrap.h"
 
 namespace keldoran {
 namespace {
 
-const wchar_t* const kTooSmall = L"KELDORAN needs a console of at least 80 columns and 25 rows.";
+const char* const kTooSmall = "KELDORAN needs a console of at least 80 columns and 25 rows.";
 
 int LastError() {
   DWORD error = GetLastError();
@@ -165,16 +168,24 @@ int WindowsConsoleDevice::ResetForSize() {
   presentedValid_ = false;
   if (tooSmall_) {
     DWORD done = 0;
-    COORD home{static_cast<SHORT>(left_), static_cast<SHORT>(top_)};
     // Row by row within the window: the buffer may be wider than it.
     for (int row = 0; row < rows; ++row) {
       COORD start{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + row)};
       FillConsoleOutputCharacterW(out_, L' ', static_cast<DWORD>(columns), start, &done);
       FillConsoleOutputAttribute(out_, 7, static_cast<DWORD>(columns), start, &done);
     }
-    const DWORD length = static_cast<DWORD>(std::min<std::size_t>(wcslen(kTooSmall), static_cast<std::size_t>(columns)));
-    if (!WriteConsoleOutputCharacterW(out_, kTooSmall, length, home, &done)) return LastError();
-  }
+    // The notice at the window's width, whole words; the cursor below it.
+    const std::vector<std::string> notice = WrapWords(kTooSmall, columns);
+    noticeRows_ = static_cast<int>(notice.size());
+    for (int row = 0; row < noticeRows_ && row < rows; ++row) {
+      const std::wstring line(notice[static_cast<std::size_t>(row)].begin(), notice[static_cast<std::size_t>(row)].end());
+      COORD start{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + row)};
+      if (!WriteConsoleOutputCharacterW(out_, line.c_str(), static_cast<DWORD>(line.size()), start, &done)) {
+        return LastError();
+      }
+    }
+    COORD below{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + std::min(noticeRows_, rows - 1))};
+    if (!SetConsoleCursorPosition(out_, below)) return LastError();
   return 0;
 }
 
@@ -285,13 +296,26 @@ int WindowsConsoleDevice::Delay(int milliseconds) {
   return now >= end ? 0 : static_cast<int>(std::max<ULONGLONG>(end - now, 1));
 }
 
+void WindowsConsoleDevice::StepBelow() {
+  if (tooSmall_ || !presentedValid_) return;
+  const int last = LastRowInUse(presented_);
+  // Below the last row in use; from the screen's last row, a line end scrolls.
+  const int row = std::min(last, kScreenRows - 1);
+  if (!SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + row)})) return;
+  if (last == kScreenRows) {
+    DWORD done = 0;
+    SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + kScreenRows - 1)});
+    WriteConsoleW(out_, L"\r\n", 2, &done, nullptr);
+  }
+}
+
 void WindowsConsoleDevice::Restore(const Screen& screen) {
   if (restored_) return;
   restored_ = true;
   if (!tooSmall_) Draw(screen);
   CONSOLE_CURSOR_INFO cursor{25, TRUE};
   SetConsoleCursorInfo(out_, &cursor);
-  if (tooSmall_) SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + 1)});
+  if (tooSmall_) SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + noticeRows_)});
   SetConsoleMode(in_, inMode_);
   SetConsoleMode(out_, outMode_);
 }

@@ -27,6 +27,7 @@ class WindowsConsoleDevice final : public ConsoleDevice {
   bool Showing() const override { return !tooSmall_; }
 
   void Restore(const Screen& screen) override;
+  void StepBelow() override;
 
  private:
   // The size of a console window, or false when it has none.
@@ -46,6 +47,7 @@ class WindowsConsoleDevice final : public ConsoleDevice {
   int left_ = 0;  // the window's top-left cell in the buffer
   int top_ = 0;
   bool tooSmall_ = false;
+  int noticeRows_ = 0;  // rows the notice of a console too small takes
   bool restored_ = false;
   bool beep_ = false;
   bool presentedValid_ = false;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/prompt_fixture.h"
 
@@ -115,6 +117,40 @@ TEST_F(ProgramE2eTest, RuntimeErrorReportForAMissingSaveFile) {
   EXPECT_EQ(report[25], ':');
   EXPECT_EQ(report.back(), '.');
   EXPECT_EQ(t.Text(24, 1, 74), "keldoran: savegame.dbs: No such file or directory (searching for the name)");
+  ExpectModesRestored(t);
+}
+
+// The words on standard error start below the kept screen: where its last
+// row is in use, the screen scrolls up by one, every row of it whole.
+TEST_F(ProgramE2eTest, TheWordsAfterARuntimeErrorLeaveTheReportScreenWhole) {
+  PtyOptions options = Options();
+  options.environment = {std::string("LD_PRELOAD=") + KELDORAN_FAULT_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0",
+                         "KELDORAN_FAULT=pwrite:1:ENOSPC"};
+  PtyTerminal t(options);
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAVISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  std::vector<std::string> editor;
+  for (int row = 1; row <= 25; ++row) editor.push_back(t.Row(row));
+  t.Send(xterm::kInsert);
+  EXPECT_EQ(t.WaitExit(15000), 101);
+  // The words (two rows and their line end) follow the key-help row, which
+  // the screen's scroll moved up: every row of the editor is there whole,
+  // the report after "SAVING" on the message row.
+  int help = 25;
+  while (help > 1 && t.Row(help).find("(CTRL) ARROW KEYS EDIT") == std::string::npos) --help;
+  const int shift = 25 - help;
+  ASSERT_GE(shift, 1);
+  for (int row = 1; row <= help; ++row) {
+    std::string expected = editor[row + shift - 1];
+    if (row + shift == 23) {
+      const std::size_t at = t.Row(row).find("SAVINGRuntime error 101 at 0014:0004.");
+      ASSERT_NE(at, std::string::npos) << t.Row(row);
+      expected.replace(at, 37, "SAVINGRuntime error 101 at 0014:0004.");
+    }
+    EXPECT_EQ(t.Row(row), expected) << row;
+  }
+  EXPECT_EQ(t.Row(help + 1).rfind("keldoran: savegame.dbs: ", 0), 0u) << t.Row(help + 1);
   ExpectModesRestored(t);
 }
 

@@ -83,15 +83,50 @@ int OnSetTermProp(VTermProp prop, VTermValue* value, void* user) {
 VTermScreenCallbacks kCallbacks = {};
 
 void OnOutput(const char* bytes, size_t length, void* user) {
-  // Answers to the program's queries go back to it.
-  int fd = *static_cast<int*>(user);
-  ssize_t ignored = write(fd, bytes, length);
-  (void)ignored;
+  static_cast<PtyTerminal*>(user)->FromVterm(bytes, length);
 }
 
 }  // namespace
 
-PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) {
+void PtyTerminal::FromVterm(const char* bytes, std::size_t length) {
+  // Answers to the program's queries go back to it, but those the table gives.
+  std::string_view said(bytes, length);
+  for (const auto& answer : answers_) {
+    // libvterm answers a mode's question with the mode's number: "?13$p" -> "?13;".
+    const std::string& q = answer.question;
+    if (q.size() > 3 && q.compare(q.size() - 2, 2, "$p") == 0 &&
+        said.find(q.substr(0, q.size() - 2) + ";") != std::string_view::npos) {
+      return;
+    }
+  }
+  ssize_t ignored = write(master_, bytes, length);
+  (void)ignored;
+}
+
+void PtyTerminal::Answer(std::chrono::steady_clock::time_point now) {
+  for (std::size_t i = 0; i < answers_.size(); ++i) {
+    const auto& answer = answers_[i];
+    if (asked_[i] || received_.find(answer.question) == std::string::npos) continue;
+    asked_[i] = true;
+    const std::size_t split = std::min(answer.splitAt, answer.reply.size());
+    const auto first = now + std::chrono::milliseconds(answer.delayMs);
+    if (split > 0) due_.push_back(Due{answer.reply.substr(0, split), first});
+    if (split < answer.reply.size()) {
+      due_.push_back(Due{answer.reply.substr(split), first + std::chrono::milliseconds(answer.pauseMs)});
+    }
+  }
+  for (auto it = due_.begin(); it != due_.end();) {
+    if (it->at > now) {
+      ++it;
+      continue;
+    }
+    Send(it->bytes);
+    it = due_.erase(it);
+  }
+}
+
+PtyTerminal::PtyTerminal(const PtyOptions& options)
+    : answers_(options.answers), asked_(options.answers.size(), false), columns_(options.columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.ptyRows != 0 ? options.ptyRows : options.rows);
   size.ws_col = static_cast<unsigned short>(options.ptyColumns != 0 ? options.ptyColumns : options.columns);
@@ -104,7 +139,7 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) 
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 1);
   separate_ = options.separateOutput;
-  vterm_output_set_callback(vterm_, OnOutput, &master_);
+  vterm_output_set_callback(vterm_, OnOutput, this);
   screen_ = vterm_obtain_screen(vterm_);
   kCallbacks.movecursor = OnMoveCursor;
   kCallbacks.settermprop = OnSetTermProp;
@@ -133,7 +168,8 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : columns_(options.columns) 
     setenv("LANG", options.lang.c_str(), 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
-    unsetenv("COLORTERM");  // the palette comes from TERM unless a test says otherwise
+    // The palette and the emulator come from TERM unless a test says otherwise.
+    for (const char* name : {"COLORTERM", "COLORFGBG", "XTERM_VERSION", "MLTERM"}) unsetenv(name);
     unsetenv("COLUMNS");
     unsetenv("LINES");
     for (const std::string& variable : options.environment) putenv(const_cast<char*>(variable.c_str()));
@@ -208,6 +244,7 @@ void PtyTerminal::Pump(int timeoutMs) {
       if (got > 0) side_.append(buffer, static_cast<std::size_t>(got));
     }
   }
+  Answer(std::chrono::steady_clock::now());
   Reap(false);
 }
 

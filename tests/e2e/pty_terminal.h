@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,16 @@ inline constexpr const char* kBackspace = "\x7f";
 inline constexpr const char* kInterrupt = "\x1c";  // Ctrl+backslash
 }  // namespace xterm
 
+// How the terminal answers one question the program asks, as an emulator
+// does: at once or late, whole or split by a pause, or not at all.
+struct Answer {
+  std::string question;
+  std::string reply;   // empty: no answer (where libvterm would give its own)
+  int delayMs = 0;
+  std::size_t splitAt = std::string::npos;  // the reply's first part, then a pause
+  int pauseMs = 0;
+};
+
 struct PtyOptions {
   std::string folder;  // the working directory of the program
   std::string term = "xterm-256color";
@@ -57,6 +68,8 @@ struct PtyOptions {
   std::string binary;
   std::string launcher;
   std::vector<std::string> launcherArguments;
+  // The emulator's answers, in place of libvterm's own to those questions.
+  std::vector<Answer> answers;
 };
 
 class PtyTerminal {
@@ -124,6 +137,15 @@ class PtyTerminal {
 
  private:
   void Pump(int timeoutMs);
+  void Answer(std::chrono::steady_clock::time_point now);
+
+  struct Due {
+    std::string bytes;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<keldoran::testing::Answer> answers_;
+  std::vector<bool> asked_;
+  std::vector<Due> due_;
   void Reap(bool wait);
 
   int master_ = -1;
@@ -147,6 +169,8 @@ class PtyTerminal {
   bool altScreen_ = false;
   int cursorRow_ = 0;
   int cursorColumn_ = 0;
+  // What libvterm answers the program, unless the emulator's table does.
+  void FromVterm(const char* bytes, std::size_t length);
 };
 
 // Runs the program with no terminal: stdin from /dev/null, stdout and stderr

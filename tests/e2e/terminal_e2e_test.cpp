@@ -109,6 +109,62 @@ TEST_F(TerminalE2eTest, ShrinkingShowsTheSizeNeededAndGrowingRepaints) {
   ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
 }
 
+// The notice of a window too small wraps at its width, whole words, every
+// word shown, the cursor below it.
+TEST_F(TerminalE2eTest, TheTooSmallNoticeFitsTheWindow) {
+  struct Case {
+    int columns;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {55, {"KELDORAN needs a terminal of at least 80 columns and 25", "rows."}},
+      {79, {"KELDORAN needs a terminal of at least 80 columns and 25 rows."}},
+      {20, {"KELDORAN needs a", "terminal of at least", "80 columns and 25", "rows."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    PtyTerminal t(Options());
+    ASSERT_TRUE(WaitForPrompt(t));
+    t.Resize(25, c.columns);
+    const int last = static_cast<int>(c.rows.size());
+    ASSERT_TRUE(t.WaitFor([&] { return t.Row(last).find(c.rows.back()) == 0; })) << t.Row(1);
+    for (int row = 1; row <= last; ++row) {
+      EXPECT_EQ(t.Row(row), c.rows[row - 1] + std::string(c.columns - c.rows[row - 1].size(), ' '));
+    }
+    EXPECT_EQ(t.Row(last + 1), std::string(c.columns, ' '));
+    EXPECT_EQ(t.CursorRow(), last + 1);
+    EXPECT_EQ(t.CursorColumn(), 1);
+    t.Send(xterm::kInterrupt);
+    EXPECT_EQ(t.WaitExit(), 255);
+  }
+}
+
+// xterm and mlterm on their own 8-colour entries draw 256 colours, as they
+// say in XTERM_VERSION and MLTERM: brown is the palette's 130, not yellow.
+TEST_F(TerminalE2eTest, XtermAndMltermOnTheirOwnEntriesDrawBrown) {
+  struct Case {
+    const char* term;
+    const char* announce;
+  };
+  for (const Case& c : {Case{"xterm", "XTERM_VERSION=XTerm(379)"}, Case{"mlterm", "MLTERM=3.9.3"}}) {
+    SCOPED_TRACE(c.term);
+    PtyOptions options = Options();
+    options.term = c.term;
+    options.environment.push_back(c.announce);
+    PtyTerminal t(options);
+    ASSERT_TRUE(WaitForPrompt(t));
+    t.Send("TAVISH\r");
+    ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+    EXPECT_NE(t.Received().find("\x1b[38;5;130mSKILLS"), std::string::npos);
+    EXPECT_EQ(t.Received().find("\x1b[33m"), std::string::npos);
+    std::size_t skills = t.Row(1).find("SKILLS");
+    ASSERT_NE(skills, std::string::npos) << t.Row(1);
+    EXPECT_EQ(t.Colour(static_cast<int>(skills) + 1, 1), 6);
+    t.Send(xterm::kInterrupt);
+    EXPECT_EQ(t.WaitExit(), 255);
+  }
+}
+
 TEST_F(TerminalE2eTest, CodePage437GlyphsShowInAUtf8Locale) {
   sample::Options options;
   options.members = {{"\xdb\x82X\x01", 1}};
@@ -230,10 +286,10 @@ TEST_F(TerminalE2eTest, AnUnknownEmptyOrUnsetTermIsRefused) {
   }
 }
 
-// Keypad mode, the cursor colour (asked for first), the Alt modes and the
-// blinking cursor are set at the start and given back at every way out: the
-// cursor colour the terminal reported, or the reset where it reported none.
-// The report never reaches the program as keys.
+// Keypad mode, the cursor colour, the Alt modes and the blinking cursor are
+// set at the start and given back at every way out, the cursor colour by
+// the terminal's reset: a colour the terminal reports, late or unasked (as
+// alacritty answers with the program's own), is never given back, nor typed.
 TEST_F(TerminalE2eTest, TerminalModesAskedAtTheStartAreGivenBackAtEveryWayOut) {
   struct Way {
     const char* name;
@@ -245,47 +301,42 @@ TEST_F(TerminalE2eTest, TerminalModesAskedAtTheStartAreGivenBackAtEveryWayOut) {
       {"runtime error", [&](PtyTerminal& t) { std::remove(folder.File("savegame.dbs").c_str()); t.Send("X\r"); }, 2},
       {"interrupt", [](PtyTerminal& t) { t.Send(xterm::kInterrupt); }, 255},
       {"SIGTERM", [](PtyTerminal& t) { t.Signal(SIGTERM); }, 128 + SIGTERM},
-      // A crash gives back what the end string held when the answer was taken in.
       {"crash", [](PtyTerminal& t) { t.Settle(100); t.Signal(SIGSEGV); }, 128 + SIGSEGV},
   };
-  struct Answer {
+  struct Report {
     const char* name;
-    std::string report;       // what the terminal answers; empty: nothing
-    std::string cursorBack;   // what gives the cursor colour back
+    const char* bytes;
   };
-  const Answer answers[] = {
-      {"no answer", "", "\x1b]112\x07"},
-      {"answer ended by BEL", "\x1b]12;rgb:1234/5678/9abc\x07", "\x1b]12;rgb:1234/5678/9abc\x07"},
-      {"answer ended by ST", "\x1b]12;rgb:ffff/0000/0000\x1b\\", "\x1b]12;rgb:ffff/0000/0000\x07"},
-  };
+  const Report reports[] = {{"no report", ""},
+                            {"a late one of the program's own colour", "\x1b]12;rgb:c0c0/c0c0/c0c0\x07"},
+                            {"one ended by ST", "\x1b]12;rgb:ffff/0000/0000\x1b\\"}};
   const std::string keypad = "\x1b[?1h\x1b=", keypadBack = "\x1b[?1l\x1b>";
-  const std::string ask = "\x1b]12;?\x07", cursor = "\x1b]12;rgb:c0/c0/c0\x07";
+  const std::string cursor = "\x1b]12;rgb:c0/c0/c0\x07", cursorBack = "\x1b]112\x07";
   const std::string alt = "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h", altBack = "\x1b[?1039r\x1b[?1036r";
   const std::string blinking = "\x1b[?12;25h", steady = "\x1b[?12l\x1b[?25h";
-  for (const Answer& answer : answers) {
+  for (const Report& report : reports) {
     for (const Way& way : ways) {
-      SCOPED_TRACE(std::string(answer.name) + ", " + way.name);
+      SCOPED_TRACE(std::string(report.name) + ", " + way.name);
       ASSERT_TRUE(sample::WriteSample(folder.path(), sample::Options{}));
       PtyTerminal t(Options());
       ASSERT_TRUE(WaitForPrompt(t));
       EXPECT_TRUE(t.CursorBlinks());
-      if (!answer.report.empty()) t.Send(answer.report);
+      t.Send(report.bytes);
       way.leave(t);
       EXPECT_EQ(t.WaitExit(), way.status);
       EXPECT_FALSE(t.CursorBlinks());
       const std::string& sent = t.Received();
-      for (const std::string* piece : {&keypad, &ask, &cursor, &alt, &blinking}) {
+      for (const std::string* piece : {&keypad, &cursor, &alt, &blinking}) {
         EXPECT_NE(First(sent, *piece), std::string::npos) << *piece;
       }
-      EXPECT_LT(First(sent, ask), First(sent, cursor));
+      EXPECT_EQ(First(sent, "\x1b]12;?"), std::string::npos);
       const std::size_t started = First(sent, blinking);
-      for (const std::string* piece : {&keypadBack, &answer.cursorBack, &altBack, &steady}) {
+      for (const std::string* piece : {&keypadBack, &cursorBack, &altBack, &steady}) {
         std::size_t at = Last(sent, *piece);
         EXPECT_TRUE(at != std::string::npos && at > started) << *piece;
       }
-      if (!answer.report.empty()) {
-        EXPECT_EQ(First(sent, "\x1b]112"), std::string::npos);
-      }
+      EXPECT_EQ(First(sent, "\x1b]12;rgb:c0c0"), std::string::npos);
+      EXPECT_EQ(First(sent, "\x1b]12;rgb:ffff"), std::string::npos);
       EXPECT_EQ(t.Row(21).find("rgb"), std::string::npos) << t.Row(21);
       ExpectModesRestored(t);
     }
@@ -303,10 +354,12 @@ TEST_F(TerminalE2eTest, EachTerminalGetsTheModesItTakes) {
       {"linux", {"\x1b[?25h\x1b[?8c"}, {"\x1b[?25h\x1b[?0c"}, {"\x1b]", "\x1b[?103", "\x1b="}, false},
       {"mlterm", {"\x1b[?1h\x1b=", "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h"},
        {"\x1b[?1l\x1b>", "\x1b[?1039r\x1b[?1036r"}, {"\x1b]"}, false},
-      {"st-256color", {"\x1b[?1h\x1b=", "\x1b]12;?\x07", "\x1b[1 q"}, {"\x1b[?1l\x1b>", "\x1b]112\x07", "\x1b[2 q"},
-       {"\x1b[?103"}, true},
-      {"rxvt-unicode-256color", {"\x1b=", "\x1b]12;?\x07", "\x1b[?12;25h"}, {"\x1b>", "\x1b]112\x07", "\x1b[?12l\x1b[?25h"},
-       {"\x1b[?103"}, true},
+      {"st-256color", {"\x1b[?1h\x1b=", "\x1b]12;rgb:c0/c0/c0\x07", "\x1b[1 q"}, {"\x1b[?1l\x1b>", "\x1b]112\x07", "\x1b[2 q"},
+       {"\x1b[?103", "\x1b]12;?"}, true},
+      {"alacritty", {"\x1b]12;rgb:c0/c0/c0\x07"}, {"\x1b]112\x07"}, {"\x1b]12;?"}, true},
+      // rxvt, whose foreground is not known here: its colour waits for its report.
+      {"rxvt-unicode-256color", {"\x1b=", "\x1b]12;?\x07", "\x1b[?12;25h"}, {"\x1b>", "\x1b[?12l\x1b[?25h"},
+       {"\x1b[?103", "\x1b]12;rgb", "\x1b]112"}, true},
       {"screen", {"\x1b[?1h\x1b=", "\x1b[34l"}, {"\x1b[?1l\x1b>", "\x1b[34h\x1b[?25h"}, {"\x1b[?103"}, false},
   };
   for (const Case& c : cases) {
@@ -329,33 +382,55 @@ TEST_F(TerminalE2eTest, EachTerminalGetsTheModesItTakes) {
   }
 }
 
-// rxvt ignores the reset and reports no colour: its cursor colour changes
-// only once the terminal has reported it, and then that colour is given back;
-// also under another terminal type, where its COLORTERM tells it.
-TEST_F(TerminalE2eTest, RxvtsCursorColourChangesOnlyOnceReported) {
-  const std::string cursor = "\x1b]12;rgb:c0/c0/c0\x07", report = "\x1b]12;rgb:1234/5678/9abc\x07";
-  for (const char* term : {"rxvt-unicode-256color", "xterm-256color"}) {
-    for (bool reported : {false, true}) {
-      SCOPED_TRACE(std::string(term) + (reported ? ", reported" : ", no report"));
-      PtyOptions options = Options();
-      options.term = term;
-      options.environment.push_back("COLORTERM=rxvt-xpm");
-      PtyTerminal t(options);
-      ASSERT_TRUE(WaitForPrompt(t));
-      t.Settle(100);
-      const std::size_t beforeReport = t.BytesReceived();
-      if (reported) {
-        t.Send(report);
-        ASSERT_TRUE(t.WaitFor([&] { return t.Received().find(cursor) != std::string::npos; }));
-      }
-      t.Send(xterm::kInterrupt);
-      EXPECT_EQ(t.WaitExit(), 255);
-      const std::string& sent = t.Received();
-      EXPECT_EQ(sent.find(cursor) != std::string::npos, reported);
-      if (reported) {
-        EXPECT_GE(sent.find(cursor), beforeReport);
-        EXPECT_GT(sent.rfind(report), sent.find(cursor));
-      }
+// The test terminal answers as the emulators do: at once, late, split by a
+// pause longer than a key's, or never. The cursor colour given back is one
+// the terminal had before the program's was set; xterm's own blinking
+// cursor is left blinking; no answer is ever typed.
+TEST_F(TerminalE2eTest, AnswersLateSplitOrMissingAreTakenAsTheyCome) {
+  const std::string blink = "\x1b[?12;25h", steady = "\x1b[?12l\x1b[?25h", ours = "\x1b]12;rgb:c0/c0/c0\x07";
+  const std::string askBlink = "\x1b[?13$p", askColour = "\x1b]12;?\x07";
+  const std::string rxvtReport = "\x1b]12;rgb:1234/5678/9abc\x07", rxvtBack = rxvtReport;
+  struct Case {
+    const char* name;
+    const char* term;
+    std::vector<std::string> environment;
+    std::vector<Answer> answers;
+    std::vector<std::string> sent, never;  // at the end, in all that was sent
+    std::string back;                      // what the end gives back, after the start's question
+  };
+  const Case cases[] = {
+      {"xterm, steady", "xterm", {"XTERM_VERSION=XTerm(379)"}, {{askBlink, "\x1b[?13;2$y"}}, {blink}, {}, steady},
+      {"xterm -bc", "xterm", {"XTERM_VERSION=XTerm(379)"}, {{askBlink, "\x1b[?13;1$y"}}, {}, {blink, steady}, ""},
+      {"xterm -bc, late", "xterm", {"XTERM_VERSION=XTerm(379)"}, {{askBlink, "\x1b[?13;1$y", 600}}, {}, {blink}, ""},
+      {"xterm -bc, split", "xterm", {"XTERM_VERSION=XTerm(379)"},
+       {{askBlink, "\x1b[?13;1$y", 0, 5, 700}}, {}, {blink}, ""},
+      {"xterm, no answer", "xterm", {"XTERM_VERSION=XTerm(379)"}, {{askBlink, ""}}, {blink}, {}, steady},
+      {"rxvt, its foreground known", "rxvt-unicode-256color", {"COLORFGBG=0;default;15"}, {}, {ours},
+       {askColour}, "\x1b]12;0\x07"},
+      {"rxvt, split report", "rxvt-unicode-256color", {}, {{askColour, rxvtReport, 0, 11, 700}}, {ours}, {}, rxvtBack},
+      {"rxvt, no report", "rxvt-unicode-256color", {}, {}, {askColour}, {ours, "\x1b]112"}, ""},
+      {"alacritty, late with its new colour", "alacritty", {}, {{askColour, "\x1b]12;rgb:c0c0/c0c0/c0c0\x07", 300}},
+       {ours, "\x1b]112\x07"}, {askColour, "\x1b]12;rgb:c0c0"}, "\x1b]112\x07"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options = Options();
+    options.term = c.term;
+    options.environment = c.environment;
+    options.answers = c.answers;
+    PtyTerminal t(options);
+    ASSERT_TRUE(WaitForPrompt(t));
+    t.Settle(1500);  // every answer in, or its wait over
+    t.Send("NOBODY\r");
+    ASSERT_TRUE(t.WaitForText(23, 29, "Character Not Found!!!")) << t.Row(21);
+    EXPECT_EQ(t.Text(21, 5, 25), "----->: NOBODY       ");
+    t.Send("\r");
+    EXPECT_EQ(t.WaitExit(), 0);
+    const std::string& sent = t.Received();
+    for (const std::string& piece : c.sent) EXPECT_NE(First(sent, piece), std::string::npos) << piece;
+    for (const std::string& piece : c.never) EXPECT_EQ(First(sent, piece), std::string::npos) << piece;
+    if (!c.back.empty()) {
+      EXPECT_NE(sent.find(c.back, sent.size() - 200), std::string::npos) << c.back;
     }
   }
 }
