@@ -19,8 +19,10 @@ using testing::FaultyFiles;
 using testing::Op;
 using Bytes = std::vector<std::uint8_t>;
 
+#ifndef _WIN32
 // The save's guard against a file put in the save's place (as the game
-// saves: a new file renamed over the old one), through the file seam.
+// saves: a new file renamed over the old one), through the file seam. (On
+// Windows no open file can be replaced so.)
 class SaveIdentityTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -110,10 +112,25 @@ TEST_F(SaveIdentityTest, ANameReplacedAgainAndAgainEndsTheSave) {
   EXPECT_EQ(ops.openFiles(), 0);
 }
 
+#endif
+
 // A write refused part way puts the old bytes back and syncs them; where that
 // fails too, the words say that the record may be half written and where the
 // backup is.
-TEST_F(SaveIdentityTest, AFailedRestoreSaysWhatIsLeft) {
+TEST(SaveRestoreTest, AFailedRestoreSaysWhatIsLeft) {
+  testing::ScratchFolder folder;
+  testing::ScriptedDevice device;
+  Console console{device};
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  folder.Write(kSaveFileName, image.bytes);
+  CharacterRecord record;
+  RecordSnapshot seen;
+  {
+    FaultyFiles ops;
+    GameFiles files(ops);
+    ReadCharacter(files, image.nameOffset, record, &seen);
+  }
+  record.bytes[409] += 1;
   struct Case {
     const char* name;
     bool restoreFails;
