@@ -1,4 +1,5 @@
 #include "savedata/save_file.h"
+#include "savedata/name_search.h"
 #include "savedata/save_write.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -37,8 +39,13 @@ Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 class SaveFileTest : public ::testing::Test {
  protected:
-  std::int64_t Search(const Bytes& bytes, std::string_view name) {
+  // Through the search's own entry where a scan is asked for, else as the program searches.
+  std::int64_t Search(const Bytes& bytes, std::string_view name, std::optional<PairScan> scan = std::nullopt) {
     folder.Write(kSaveFileName, bytes);
+    if (scan) {
+      OpenFile file(ops, kSaveFileName, false, Activity::kSearch);
+      return SearchName(file, name, kSearchBufferSize, *scan);
+    }
     SearchResult result = FindCharacter(console, files, name);
     return result.nameFound ? result.nameOffset : -1;
   }
@@ -92,7 +99,6 @@ TEST_F(SaveFileTest, SearchAgreesWithTheScanOnRandomFilesAcrossBufferEdges) {
   std::mt19937 random(3);
   for (int round = 0; round < 300; ++round) {
     const bool sse2Only = round % 2 == 1;
-    UseSse2SearchOnly(sse2Only);
     // The name starts with a byte that is rare in the filler, and runs of it
     // are sown before its second byte, so that attempts fail in every way,
     // deep into the file and across the edges of the read buffer.
@@ -111,9 +117,8 @@ TEST_F(SaveFileTest, SearchAgreesWithTheScanOnRandomFilesAcrossBufferEdges) {
       for (std::size_t i = 0; i < name.size() && at + i < bytes.size(); ++i) bytes[at + i] = name[i];
     }
     SCOPED_TRACE(name + (sse2Only ? " (SSE2)" : ""));
-    EXPECT_EQ(Search(bytes, name), ReferenceSearch(bytes, name));
+    EXPECT_EQ(Search(bytes, name, sse2Only ? PairScan::kSse2 : PairScan::kBest), ReferenceSearch(bytes, name));
   }
-  UseSse2SearchOnly(false);
 }
 
 TEST_F(SaveFileTest, ANameBeyond65535IsFoundAtItsTruePosition) {
