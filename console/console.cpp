@@ -29,11 +29,7 @@ void PutText(Console& console, std::string_view text) {
         if (screen.cursorColumn > 1) --screen.cursorColumn;
         break;
       case kLineFeed:
-        if (screen.cursorRow == kScreenRows) {
-          ScrollUp(screen);
-        } else {
-          ++screen.cursorRow;
-        }
+        LineFeed(screen);
         break;
       case kCarriageReturn:
         screen.cursorColumn = 1;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/printable.h"
-#include "console/system_console.h"
+#include "console/platform.h"
 #include "program/game_folder.h"
 #include "program/platform_words.h"
 #include "program/version.h"

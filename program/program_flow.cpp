@@ -8,7 +8,7 @@
 #include <new>
 
 #include "console/printable.h"
-#include "console/system_console.h"
+#include "console/platform.h"
 #include "editor/edit_loop.h"
 #include "editor/editor_screen.h"
 #include "editor/editor_state.h"

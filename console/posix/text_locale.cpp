@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/system_console.h"
+#include "console/platform.h"
 
 namespace keldoran {
 namespace {

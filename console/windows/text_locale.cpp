@@ -1,7 +1,7 @@
 // The character set of the console's text: UTF-8 where its output code page is.
 #include <windows.h>
 
-#include "console/system_console.h"
+#include "console/platform.h"
 
 namespace keldoran {
 
