@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <set>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "savedata/file_ops.h"
 #include "tests/support/faulty_files.h"
@@ -56,19 +58,47 @@ TEST(IoCheckTest, EveryCallSiteHasItsOwnLocationAndWords) {
   EXPECT_EQ(locations.size(), count);
 }
 
-// The manual's table of locations is the code's table.
+// The rows of the manual's table of locations, one macro call a row
+// (".LOC 0016:0008 savegame.dbs.bak \"making the backup\" copy_file_range"):
+// the location, the file, the doing and the call, tab-separated.
+std::set<std::string> ManualLocationRows(std::istream& manual) {
+  std::set<std::string> rows;
+  for (std::string line; std::getline(manual, line);) {
+    if (line.rfind(".LOC ", 0) != 0) continue;
+    // The macro's arguments as groff splits them: at blanks, a quoted one whole.
+    std::vector<std::string> arguments;
+    for (std::size_t at = 4; at < line.size();) {
+      if (line[at] == ' ') {
+        ++at;
+      } else if (line[at] == '"') {
+        const std::size_t end = line.find('"', at + 1);
+        arguments.push_back(line.substr(at + 1, end - at - 1));
+        at = end == std::string::npos ? line.size() : end + 1;
+      } else {
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        arguments.push_back(line.substr(at, end - at));
+        at = end;
+      }
+    }
+    arguments.resize(4);
+    rows.insert(arguments[0] + "\t" + arguments[1] + "\t" + arguments[2] + "\t" + arguments[3]);
+  }
+  return rows;
+}
+
+// The manual's table of locations is the code's table, row for row.
 TEST(IoCheckTest, TheManualListsEveryCallSite) {
   std::ifstream manual(KELDORAN_MANUAL);
   ASSERT_TRUE(manual) << KELDORAN_MANUAL;
-  std::stringstream text;
-  text << manual.rdbuf();
+  const std::set<std::string> rows = ManualLocationRows(manual);
   std::size_t count = 0;
   const CallSiteInfo* sites = CallSites(&count);
   for (std::size_t i = 0; i < count; ++i) {
     std::string location = FormatRuntimeError(IoFailure{2, sites[i].site, ENOENT}).substr(21, 9);
-    std::string row = location + "\t" + sites[i].subject + "\t" + sites[i].doing + "\t" + sites[i].call + "\n";
-    EXPECT_NE(text.str().find(row), std::string::npos) << row;
+    std::string row = location + "\t" + sites[i].subject + "\t" + sites[i].doing + "\t" + sites[i].call;
+    EXPECT_EQ(rows.count(row), 1u) << "the manual lacks " << row;
   }
+  EXPECT_EQ(rows.size(), count) << "the manual has rows the code has not";
 }
 
 TEST(IoCheckTest, TheReportAndTheLineInWords) {
