@@ -20,4 +20,8 @@ std::unique_ptr<ConsoleDevice> OpenSystemConsole(std::string* why);
 // key, so that the report can be read. Elsewhere it does nothing.
 void KeepWindowToBeRead();
 
+// Whether the text the program shows (on the terminal, and its words on
+// standard error) is in UTF-8, as the locale says; decided once.
+bool LocaleUsesUtf8();
+
 }  // namespace keldoran

@@ -16,9 +16,8 @@
 #include <immintrin.h>
 #endif
 
-#include "failure/io_check.h"
 #include "console/signals.h"
-#include "savedata/backup.h"
+#include "failure/io_check.h"
 
 namespace keldoran {
 namespace {
@@ -302,11 +301,11 @@ std::int64_t SearchName(OpenFile& file, std::string_view name, std::size_t buffe
   return -1;
 }
 
-SearchResult FindCharacter(Console& console, FileOps& files, std::string_view typedName) {
+SearchResult FindCharacter(Console& console, GameFiles& files, std::string_view typedName) {
   WriteAt(console, "PLEASE WAIT", 0, 23, colours::kBlinkingWhite);
   UpdateScreen(console);  // it covers the search, which may take a while
   // The save file is looked up here, at the run's first open of it.
-  OpenFile file(files, &files.found.saveFile, true, Activity::kSearch);
+  OpenFile file(files.ops, &files.saveFile, true, Activity::kSearch);
   std::int64_t offset = SearchName(file, typedName);
   file.Close();
   SearchResult result;
@@ -315,8 +314,8 @@ SearchResult FindCharacter(Console& console, FileOps& files, std::string_view ty
   return result;
 }
 
-void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& currentIndex) {
-  OpenFile file(files, files.found.saveFile.c_str(), true, Activity::kRoster);
+void LoadRoster(GameFiles& files, std::int64_t nameOffset, Roster& roster, int& currentIndex) {
+  OpenFile file(files.ops, files.saveFile, true, Activity::kRoster);
   const std::int64_t size = file.Size();
   for (RosterEntry& entry : roster) entry.name.clear();
   std::uint8_t block[kRecordSize];
@@ -335,8 +334,8 @@ void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& cu
   file.Close();
 }
 
-void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record, RecordSnapshot* seen) {
-  OpenFile file(files, files.found.saveFile.c_str(), true, Activity::kReadRecord);
+void ReadCharacter(GameFiles& files, std::int64_t offset, CharacterRecord& record, RecordSnapshot* seen) {
+  OpenFile file(files.ops, files.saveFile, true, Activity::kReadRecord);
   std::uint8_t block[kRecordSize];
   std::size_t n = file.Read(block, kRecordSize, offset);
   std::memcpy(record.bytes.data(), block, n);
@@ -345,98 +344,6 @@ void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record,
     seen->count = n;
   }
   file.Close();
-}
-
-namespace {
-
-constexpr int kLockStepMs = 50;
-
-// Another run's save holds the lock through its backup and its write; this
-// one waits its turn, noticing the interrupt key and a request to end as
-// every wait does.
-void WaitForLock(Console& console, OpenFile& file) {
-  for (;;) {
-    bool taken = false;
-    CheckIo(file.ops().TryLock(file.fd(), &taken), file.Site(Call::kLock));
-    if (taken) {
-      CheckTermination();
-      return;
-    }
-    console.device.Poll();
-    CheckInterrupt(console);
-    Delay(console, kLockStepMs);
-  }
-}
-
-// Reads the record's place again into now: unless it still holds every byte
-// this run last read or wrote there, the file changed under the editor.
-void CheckUnchanged(OpenFile& file, std::int64_t offset, const RecordSnapshot& seen, std::uint8_t* now) {
-  const std::size_t got = file.Read(now, seen.count, offset);
-  if (got < seen.count || std::memcmp(now, seen.bytes.data(), seen.count) != 0) {
-    FailIo(kErrorFileChanged, file.Site(Call::kCompare));
-  }
-}
-
-}  // namespace
-
-void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const CharacterRecord& record,
-                    RecordSnapshot& seen, bool makeBackup) {
-  WriteAt(console, "SAVING", 36, 23, colours::kBlinkingWhite);
-  // The lock and the backup are taken during the wait, which gets no longer
-  // unless they take longer.
-  const auto start = std::chrono::steady_clock::now();
-  UpdateScreen(console);
-  OpenFile lock(files, files.found.saveFile.c_str(), true, Activity::kSave);
-  WaitForLock(console, lock);
-  // What the file holds now, also to put back if the device refuses part of the write.
-  std::uint8_t original[kRecordSize];
-  // A save that would fail leaves the backup of the save as it was before.
-  CheckUnchanged(lock, offset, seen, original);
-  if (makeBackup) {
-    MakeBackup(files);
-    CheckTermination();
-  }
-  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  Delay(console, std::max(0, kSaveWaitMs - static_cast<int>(spent.count())));
-
-  // The game may have saved during the wait, a new file in the old one's
-  // place: the record goes into the file that the name holds now, or nowhere.
-  OpenFile file(files, files.found.saveFile.c_str(), true, Activity::kSave);
-  CheckUnchanged(file, offset, seen, original);
-  // The last moment at which a request to end still leaves the file as it was.
-  CheckTermination();
-  const std::size_t count = seen.count;
-  std::size_t written = 0;
-  int error = 0;
-  while (written < count) {
-    std::size_t put = 0;
-    error = files.Write(file.fd(), record.bytes.data() + written, count - written,
-                        offset + static_cast<std::int64_t>(written), &put);
-    if (error != 0 || put == 0) break;
-    written += put;
-  }
-  if (written < count) {
-    // Leave the record as it was rather than half new, half old.
-    std::size_t restored = 0;
-    while (restored < written) {
-      std::size_t put = 0;
-      if (files.Write(file.fd(), original + restored, written - restored, offset + static_cast<std::int64_t>(restored),
-                      &put) != 0 ||
-          put == 0) {
-        break;
-      }
-      restored += put;
-    }
-    files.Sync(file.fd());
-    if (error != 0) FailIo(error, file.Site(Call::kWrite));
-    FailShortWrite(file.Site(Call::kWrite));
-  }
-  std::memcpy(seen.bytes.data(), record.bytes.data(), count);
-  CheckIo(files.Sync(file.fd()), file.Site(Call::kSync));
-  file.Close();
-  lock.Close();  // which gives the lock back
-
-  WriteAt(console, "      ", 36, 23, colours::kBlack);
 }
 
 }  // namespace keldoran

@@ -7,15 +7,12 @@
 #include <curses.h>
 #include <term.h>
 
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -167,18 +164,6 @@ bool PlausibleColour(const std::string& colour) {
 // Blank, code 0 and code 255 put no ink on the cell.
 bool ShowsNoForeground(std::uint8_t character) { return character == ' ' || character == 0 || character == 255; }
 
-// Whether the locale variables name a UTF-8 character set.
-bool NamesUtf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] == '\0') continue;
-    std::string lower(value);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-  }
-  return false;
-}
-
 // Waits up to the time (-1: without end) for the terminal to have input: 1,
 // 0 when none came, -1 with errno. select, not poll, which some systems
 // refuse for terminals.
@@ -211,17 +196,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
            " x " + std::to_string(size.ws_row);
     return nullptr;
   }
-  // Only the character set matters here (and loading the other categories
-  // costs the start many file opens).
-  std::setlocale(LC_CTYPE, "");
-  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  if (!utf8 && NamesUtf8()) {
-    // The locale asked for is not installed here, but the terminal speaks UTF-8.
-    for (const char* name : {"C.UTF-8", "en_US.UTF-8", "UTF-8"}) {
-      utf8 = std::setlocale(LC_CTYPE, name) != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-      if (utf8) break;
-    }
-  }
+  const bool utf8 = LocaleUsesUtf8();
   const char* type = std::getenv("TERM");
   if (type == nullptr || type[0] == '\0') {
     *why = "TERM is not set, so the terminal type is not known";

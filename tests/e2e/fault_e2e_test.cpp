@@ -210,7 +210,7 @@ void FaultE2eTest::EveryCallSiteOf(bool capitals) {
       EXPECT_EQ(outcome.backup, image.bytes);
       continue;
     }
-    const int code = MapErrno(error->second);
+    const int code = ReportCode(error->second);
     EXPECT_EQ(outcome.status, code) << outcome.screen;
     char report[32];
     std::snprintf(report, sizeof report, "Runtime error %03d at ", code);

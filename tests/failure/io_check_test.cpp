@@ -26,10 +26,11 @@ TEST(IoCheckTest, SystemErrorsMapOntoReportCodes) {
       {EISDIR, 5},   {ENOSPC, 101}, {EDQUOT, 101}, {EIO, EIO},   {EBADF, EBADF},
   };
 #endif
-  for (auto [error, code] : cases) EXPECT_EQ(MapErrno(error), code) << error;
+  for (auto [error, code] : cases) EXPECT_EQ(ReportCode(error), code) << error;
   // The program's own failures have the same codes on every system.
-  EXPECT_EQ(MapErrno(kErrorNotRegularFile), 5);
-  EXPECT_EQ(MapErrno(kErrorFileChanged), 116);
+  EXPECT_EQ(ReportCode(kErrorNotRegularFile), 5);
+  EXPECT_EQ(ReportCode(kErrorFileChanged), 116);
+  EXPECT_EQ(ReportCode(kErrorLocked), 33);
 }
 
 // The system's own words differ on Windows; there the test looks at the rest.
@@ -50,17 +51,19 @@ TEST(IoCheckTest, EveryCallSiteHasItsOwnLocationAndWords) {
   std::set<std::uint32_t> locations;
   for (std::size_t i = 0; i < count; ++i) {
     IoFailure failure{2, sites[i].site, ENOENT};
+    failure.path = "some.file";
     EXPECT_TRUE(locations.insert(failure.Location()).second) << FormatRuntimeError(failure);
     EXPECT_EQ(FindCallSite(sites[i].site), &sites[i]);
     ExpectWords(DescribeFailure(failure),
-                std::string("keldoran: ") + sites[i].subject + ": No such file or directory (" + sites[i].doing + ")");
+                std::string("keldoran: some.file: No such file or directory (") + sites[i].doing + ")");
   }
   EXPECT_EQ(locations.size(), count);
 }
 
 // The rows of the manual's table of locations, one macro call a row
-// (".LOC 0016:0008 savegame.dbs.bak \"making the backup\" copy_file_range"):
-// the location, the file, the doing and the call, tab-separated.
+// (".LOC 0016:0008 \"temporary copy\" \"making the backup\" copy_file_range"):
+// the location, what the program was doing and the call, tab-separated. The
+// file is the manual's own word for what a failure there names.
 std::set<std::string> ManualLocationRows(std::istream& manual) {
   std::set<std::string> rows;
   for (std::string line; std::getline(manual, line);) {
@@ -71,9 +74,9 @@ std::set<std::string> ManualLocationRows(std::istream& manual) {
       if (line[at] == ' ') {
         ++at;
       } else if (line[at] == '"') {
-        const std::size_t end = line.find('"', at + 1);
+        const std::size_t end = std::min(line.find('"', at + 1), line.size());
         arguments.push_back(line.substr(at + 1, end - at - 1));
-        at = end == std::string::npos ? line.size() : end + 1;
+        at = end + 1;
       } else {
         const std::size_t end = std::min(line.find(' ', at), line.size());
         arguments.push_back(line.substr(at, end - at));
@@ -81,7 +84,7 @@ std::set<std::string> ManualLocationRows(std::istream& manual) {
       }
     }
     arguments.resize(4);
-    rows.insert(arguments[0] + "\t" + arguments[1] + "\t" + arguments[2] + "\t" + arguments[3]);
+    rows.insert(arguments[0] + "\t" + arguments[2] + "\t" + arguments[3]);
   }
   return rows;
 }
@@ -94,8 +97,8 @@ TEST(IoCheckTest, TheManualListsEveryCallSite) {
   std::size_t count = 0;
   const CallSiteInfo* sites = CallSites(&count);
   for (std::size_t i = 0; i < count; ++i) {
-    std::string location = FormatRuntimeError(IoFailure{2, sites[i].site, ENOENT}).substr(21, 9);
-    std::string row = location + "\t" + sites[i].subject + "\t" + sites[i].doing + "\t" + sites[i].call;
+    const std::string location = FormatRuntimeError(IoFailure{2, sites[i].site, ENOENT}).substr(21, 9);
+    const std::string row = location + "\t" + sites[i].doing + "\t" + sites[i].call;
     EXPECT_EQ(rows.count(row), 1u) << "the manual lacks " << row;
   }
   EXPECT_EQ(rows.size(), count) << "the manual has rows the code has not";
@@ -108,19 +111,19 @@ TEST(IoCheckTest, TheReportAndTheLineInWords) {
     const char* words;
   };
   const Case cases[] = {
-      {{2, {Activity::kSearch, Call::kOpen}, ENOENT},
+      {{2, {Activity::kSearch, Call::kOpen}, ENOENT, {}, "savegame.dbs"},
        "Runtime error 002 at 0010:0001.",
        "keldoran: savegame.dbs: No such file or directory (searching for the name)"},
-      {{2, {Activity::kItemList, Call::kOpen}, ENOENT},
+      {{2, {Activity::kItemList, Call::kOpen}, ENOENT, {}, "equiplis.dat"},
        "Runtime error 002 at 0013:0001.",
        "keldoran: equiplis.dat: No such file or directory (reading the item list)"},
-      {{101, {Activity::kSave, Call::kWrite}, 0},
+      {{101, {Activity::kSave, Call::kWrite}, 0, {}, "savegame.dbs"},
        "Runtime error 101 at 0014:0004.",
        "keldoran: savegame.dbs: the write stored fewer bytes than asked, or the disk is full (saving the character)"},
-      {{101, {Activity::kSave, Call::kWrite}, ENOSPC},
+      {{101, {Activity::kSave, Call::kWrite}, ENOSPC, {}, "savegame.dbs"},
        "Runtime error 101 at 0014:0004.",
        "keldoran: savegame.dbs: the write stored fewer bytes than asked, or the disk is full (saving the character)"},
-      {{5, {Activity::kScreen, Call::kWrite}, EIO},
+      {{5, {Activity::kScreen, Call::kWrite}, EIO, {}, "terminal"},
        "Runtime error 005 at 0001:0004.",
        "keldoran: terminal: Input/output error (writing to the screen)"},
   };
@@ -130,24 +133,21 @@ TEST(IoCheckTest, TheReportAndTheLineInWords) {
   }
 }
 
-// The words name the files as they were found, and the candidates of a name
-// that several entries match ignoring case.
-TEST(IoCheckTest, TheWordsNameTheFilesAsFound) {
-  FoundNames found;
-  found.saveFile = "SAVEGAME.DBS";
-  found.itemList = "EQUIPLIS.DAT";
-  const std::pair<CallSite, const char*> cases[] = {
-      {{Activity::kRoster, Call::kRead}, "keldoran: SAVEGAME.DBS: "},
-      {{Activity::kItemList, Call::kList}, "keldoran: EQUIPLIS.DAT: "},
-      {{Activity::kBackup, Call::kRename}, "keldoran: SAVEGAME.DBS.bak: "},
-      {{Activity::kBackup, Call::kRemove}, "keldoran: SAVEGAME.DBS.bak.tmp: "},
-      {{Activity::kScreen, Call::kWrite}, "keldoran: terminal: "},
-  };
-  for (auto [site, start] : cases) EXPECT_EQ(DescribeFailure(IoFailure{5, site, EIO}, found).rfind(start, 0), 0u);
+// The words name the file that the failing call touched, the candidates of
+// a name that several entries match ignoring case, and what is left.
+TEST(IoCheckTest, TheWordsNameWhatTheCallTouched) {
   IoFailure several{2, {Activity::kSearch, Call::kOpen}, ENOENT, {"SAVEGAME.DBS", "SaveGame.Dbs"}};
-  const std::string words = DescribeFailure(several);
+  several.path = "savegame.dbs";
+  std::string words = DescribeFailure(several);
   EXPECT_EQ(words.substr(words.find('\n') + 1),
             "keldoran: these match savegame.dbs ignoring case: SAVEGAME.DBS, SaveGame.Dbs");
+  IoFailure locked{33, {Activity::kSave, Call::kLockWait}, kErrorLocked};
+  locked.path = "SAVEGAME.DBS";
+  locked.note = "nothing was written";
+  EXPECT_EQ(DescribeFailure(locked), "keldoran: SAVEGAME.DBS: another program holds a lock on it (saving the "
+                                     "character)\nkeldoran: nothing was written");
+  EXPECT_EQ(DescribeFailure(IoFailure{5, {Activity::kBackup, Call::kCopy}, kErrorNotRegularFile}),
+            "keldoran: file: not a regular file (making the backup)");
 }
 
 // Each operation reports its own activity, whichever call of it fails.
@@ -165,9 +165,10 @@ TEST(IoCheckTest, AnOpenFileReportsTheActivityItWasOpenedFor) {
     EXPECT_EQ(failure.code, EIO);
     EXPECT_EQ(failure.error, EIO);
     EXPECT_EQ(failure.site, (CallSite{Activity::kRoster, Call::kRead}));
+    EXPECT_EQ(failure.path, "data");
   }
   EXPECT_EQ(files.openFiles(), 0);
-  EXPECT_NO_THROW(CheckIo(0, CallSite{Activity::kSave, Call::kSync}));
+  EXPECT_NO_THROW(CheckIo(0, CallSite{Activity::kSave, Call::kSync}, "x"));
 }
 
 }  // namespace
