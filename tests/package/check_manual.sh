@@ -31,7 +31,7 @@ windows_words=('Ctrl+Break' 'keldoran.exe' 'Press any key to close this window.'
   'copy SAVEGAME.DBS.bak SAVEGAME.DBS' 'Read-only' 'keldoran.exe C:\dos\DARKSAV'
   'The system cannot find the file specified')
 unix_only=('Ctrl+\' 'SIGTERM' 'SIGHUP' 'SIGINT' 'signal' 'TERM' 'COLORTERM' 'terminfo' 'LANG' 'flock' 'fchown'
-  'fchmod' 'copy_file_range' 'readdir' 'pread' 'fsync' 'setuid' 'FIFO' 'symbolic link' 'chmod' 'cp'
+  'fchmod' 'copy_file_range' 'readdir' 'pread' 'fsync' 'fgetxattr' 'fsetxattr' 'lseek' 'linkat' 'setuid' 'FIFO' 'symbolic link' 'chmod' 'cp'
   'No such file or directory' 'tmux')
 windows_only=('Ctrl+Break' 'keldoran.exe' 'Press any key' 'Windows' 'copy SAVEGAME.DBS' 'Read-only' 'Explorer')
 
