@@ -20,33 +20,16 @@ render() {
   "$groff" -man -t -Tutf8 -P-cbou -rLL=$((width - 2))n -rLT=$((width - 2))n "$@" "$page"
 }
 
-# Words each page must hold, and words it must not: the break key, the
-# program's name, the console's window, how to put the backup back, the
-# system's words for a missing file, and the Unix calls, signals and
-# variables that Windows has not.
+# Words each page must hold beside its platform's own: the break key, the
+# program's name, the console's window, the emulator's folder, how to put the
+# backup back, the system's words for a missing file.
+. "$(dirname "$0")/platform_words.sh"
 unix_words=('Ctrl+\' 'SIGTERM' 'TERM' 'COLORTERM' 'XTERM_VERSION' 'MLTERM' 'LC_CTYPE' 'metaSendsEscape'
   'cp SAVEGAME.DBS.bak SAVEGAME.DBS' 'chmod u+w' 'keldoran ~/dos/DARKSAV' 'No such file or directory'
   'flock' 'copy_file_range' 'fchown')
 windows_words=('Ctrl+Break' 'keldoran.exe' 'Press any key to close this window.' 'shows steady'
   'copy SAVEGAME.DBS.bak SAVEGAME.DBS' 'Read-only' 'keldoran.exe C:\dos\DARKSAV'
   'The system cannot find the file specified')
-unix_only=('Ctrl+\' 'SIGTERM' 'SIGHUP' 'SIGINT' 'signal' 'TERM' 'COLORTERM' 'terminfo' 'LANG' 'flock' 'fchown'
-  'fchmod' 'copy_file_range' 'readdir' 'pread' 'fsync' 'fgetxattr' 'fsetxattr' 'lseek' 'linkat' 'setuid' 'FIFO' 'symbolic link' 'chmod' 'cp'
-  'No such file or directory' 'tmux')
-windows_only=('Ctrl+Break' 'keldoran.exe' 'Press any key' 'Windows' 'copy SAVEGAME.DBS' 'Read-only' 'Explorer')
-
-check_words() {
-  local name=$1 text=$2 mode=$3
-  shift 3
-  local word
-  for word in "$@"; do
-    if grep -qwF -- "$word" <<<"$text"; then
-      [ "$mode" = must ] || fail "the $name page names '$word'"
-    else
-      [ "$mode" = never ] || fail "the $name page lacks '$word'"
-    fi
-  done
-}
 
 for platform in unix windows; do
   options=()
@@ -74,11 +57,11 @@ for platform in unix windows; do
   # across two lines is still found.
   text=$(render 80 "${options[@]}" 2>/dev/null | tr -s ' \n' '  ')
   if [ "$platform" = unix ]; then
-    check_words Unix "$text" must "${unix_words[@]}"
-    check_words Unix "$text" never "${windows_only[@]}"
+    check_words "the Unix page" "$text" must "${unix_words[@]}"
+    check_words "the Unix page" "$text" never "${windows_only[@]}"
   else
-    check_words Windows "$text" must "${windows_words[@]}"
-    check_words Windows "$text" never "${unix_only[@]}"
+    check_words "the Windows page" "$text" must "${windows_words[@]}"
+    check_words "the Windows page" "$text" never "${unix_only[@]}"
   fi
 done
 exit $status

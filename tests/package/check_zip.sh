@@ -29,26 +29,13 @@ for text in README.txt LICENSE.txt; do
 done
 # Text as one line, so that a phrase broken across two lines is still found.
 flat() { tr -d '\r' | tr -s ' \n' '  '; }
-# Words a file must hold and words it must not: Windows' own, and none of
-# Unix's (its break key, signals, calls and variables) or the developer's.
-check_words() {
-  local name=$1 text=$2 mode=$3 word
-  shift 3
-  for word in "$@"; do
-    if grep -qwF -- "$word" <<<"$text"; then
-      [ "$mode" = must ] || fail "$name names '$word'"
-    else
-      [ "$mode" = never ] || fail "$name lacks '$word'"
-    fi
-  done
-}
-unix_words=('Ctrl+\' 'SIGTERM' 'signal' 'TERM' 'flock' 'fchown' 'copy_file_range' 'cp' 'chmod')
+. "$here/platform_words.sh"
 # README.txt: written for the Windows player, with nothing it cannot open.
 readme=$(flat <"$folder/README.txt")
 grep -q "^KELDORAN $version for Windows" "$folder/README.txt" || fail "README.txt is not the Windows README"
 check_words README.txt "$readme" must "$name" 'keldoran.exe' 'keldoran.html' 'Ctrl+Break' 'Insert' \
   'copy SAVEGAME.DBS.bak SAVEGAME.DBS' 'Press any key to close this window.'
-check_words README.txt "$readme" never "${unix_words[@]}" 'scripts/test' 'scripts/demo' 'cmake' 'editor.svg'
+check_words README.txt "$readme" never "${unix_only[@]}" 'scripts/test' 'scripts/demo' 'cmake' 'editor.svg'
 # The manual: the whole page, its version filled in, its location table as
 # HTML, in Windows' words.
 html="$folder/keldoran.html"
@@ -60,7 +47,7 @@ done
 manual=$(sed -e 's/<[^>]*>//g' "$html" | flat)
 check_words keldoran.html "$manual" must 'Ctrl+Break' 'keldoran.exe' 'Press any key to close this window.' \
   'shows steady' 'copy SAVEGAME.DBS.bak SAVEGAME.DBS' 'The system cannot find the file specified'
-check_words keldoran.html "$manual" never "${unix_words[@]}" 'COLORTERM' 'readdir'
+check_words keldoran.html "$manual" never "${unix_only[@]}"
 "$here/check_exe.sh" "$folder/keldoran.exe" "$version" "$copyright"
 answer=$(wine "$folder/keldoran.exe" --version | tr -d '\r')
 [ "$answer" = "keldoran $version" ] || fail "the unpacked exe says '$answer'"
