@@ -45,13 +45,13 @@ class FileOps {
 
   // For the backup. The mode of an open file.
   virtual int Permissions(int fd, FileMode* mode) = 0;
-  // A new file beside near, for no one but its owner, that no other run can
+  // A new file beside the named one, for no one but its owner, that no other run can
   // open, remove or replace: one without a name where the system can make one
   // (*name empty; it is gone if it is closed before Link), else one under a
-  // name of its own (near, a dot and a random part).
-  virtual int CreateTemporary(const char* near, int* fd, std::string* name) = 0;
-  // Gives a file made without a name one of its own beside near.
-  virtual int Link(int fd, const char* near, std::string* name) = 0;
+  // name of its own (the named one's, a dot and a random part).
+  virtual int CreateTemporary(const char* beside, int* fd, std::string* name) = 0;
+  // Gives a file made without a name one of its own beside the named one.
+  virtual int Link(int fd, const char* beside, std::string* name) = 0;
   // Gives it the owner and group of the mode where the program may (as
   // root, or a group of the user's own); then the mode's permission bits
   // (the group's only where it got the mode's group); then the mode's access
@@ -91,8 +91,8 @@ class SystemFileOps final : public FileOps {
   int TryLock(int fd, bool* taken) override;
   int SameFile(int fd, const char* path, bool* same) override;
   int Permissions(int fd, FileMode* mode) override;
-  int CreateTemporary(const char* near, int* fd, std::string* name) override;
-  int Link(int fd, const char* near, std::string* name) override;
+  int CreateTemporary(const char* beside, int* fd, std::string* name) override;
+  int Link(int fd, const char* beside, std::string* name) override;
   int SetOwner(int fd, const FileMode& mode) override;
   int SetBits(int fd, const FileMode& mode) override;
   int SetAccess(int fd, const FileMode& mode) override;

@@ -67,6 +67,15 @@ std::string RandomPart() {
   return text;
 }
 
+// The name beside, a dot and a random part. (Put together piece by piece: GCC 12 sees
+// an overlap that is not there in a sum of strings.)
+std::string NameBeside(const char* beside) {
+  std::string name = beside;
+  name += '.';
+  name += RandomPart();
+  return name;
+}
+
 // A file's identity: its volume and its index there.
 bool IdentityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) { return GetFileInformationByHandle(handle, info) != 0; }
 
@@ -173,9 +182,9 @@ int SystemFileOps::Permissions(int fd, FileMode* mode) {
   return 0;
 }
 
-int SystemFileOps::CreateTemporary(const char* near, int* fd, std::string* name) {
+int SystemFileOps::CreateTemporary(const char* beside, int* fd, std::string* name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = std::string(near) + "." + RandomPart();
+    const std::string candidate = NameBeside(beside);
     HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {

@@ -184,7 +184,12 @@ TEST_F(SaveFileTest, ReadAndWriteWithoutAnEditLeaveTheFileByteIdentical) {
     WriteCharacter(console, files, offset, r, seen);
   }
   EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
-  EXPECT_EQ(device.delays, std::vector<int>(5, 3000));
+  // Each save waits the three seconds, less what its lock and looks took.
+  ASSERT_EQ(device.delays.size(), 5u);
+  for (int delay : device.delays) {
+    EXPECT_LE(delay, 3000);
+    EXPECT_GE(delay, 2900);
+  }
   EXPECT_EQ(ops.Calls(Op::Sync), 5);
 }
 

@@ -32,8 +32,8 @@ class FaultyFiles final : public FileOps {
   int TryLock(int fd, bool* taken) override;
   int SameFile(int fd, const char* path, bool* same) override;
   int Permissions(int fd, FileMode* mode) override;
-  int CreateTemporary(const char* near, int* fd, std::string* name) override;
-  int Link(int fd, const char* near, std::string* name) override;
+  int CreateTemporary(const char* beside, int* fd, std::string* name) override;
+  int Link(int fd, const char* beside, std::string* name) override;
   int SetOwner(int fd, const FileMode& mode) override;
   int SetBits(int fd, const FileMode& mode) override;
   int SetAccess(int fd, const FileMode& mode) override;

@@ -29,8 +29,8 @@ class MemoryFiles final : public FileOps {
   int SameFile(int fd, const char* path, bool* same) override;
   int Permissions(int fd, FileMode* mode) override;
   // A file without a name, as the system makes one where it can.
-  int CreateTemporary(const char* near, int* fd, std::string* name) override;
-  int Link(int fd, const char* near, std::string* name) override;
+  int CreateTemporary(const char* beside, int* fd, std::string* name) override;
+  int Link(int fd, const char* beside, std::string* name) override;
   int SetOwner(int fd, const FileMode& mode) override;
   int SetBits(int fd, const FileMode& mode) override;
   int SetAccess(int fd, const FileMode& mode) override;
