@@ -6,8 +6,7 @@
 
 #include "console/printable.h"
 #include "console/platform.h"
-#include "program/game_folder.h"
-#include "program/platform_words.h"
+#include "program/platform.h"
 #include "program/version.h"
 
 namespace {
@@ -38,8 +37,9 @@ std::string Usage() {
          "The letters with the same codes act as these keys: H P I Q K M s t R O.\n"
          "\n"
          "Exit status: 0 at a normal end, 255 after " + key + ", the error code after a\n"
-         "runtime error report (2 file not found, 5 access denied, 101 disk full),\n"
-         "1 when the terminal cannot be used, 2 for a wrong argument or FOLDER.\n"
+         "runtime error report (2 file not found, 5 access denied, 33 the save file\n"
+         "locked by another program, 101 disk full), 1 when the terminal cannot be\n"
+         "used, 2 for a wrong argument or FOLDER.\n"
          "\n"
          "  -h, --help          show this text and exit\n"
          "  -V, --version       show the version and exit\n"

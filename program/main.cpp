@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "console/platform.h"
+#include "console/printable.h"
 #include "program/command_line.h"
 #include "program/program_flow.h"
+#include "savedata/platform.h"
 
 int main(int argc, char** argv) {
   using namespace keldoran;
@@ -20,7 +22,7 @@ int main(int argc, char** argv) {
   std::string why;
   std::unique_ptr<ConsoleDevice> device = OpenSystemConsole(&why);
   if (!device) {
-    std::fprintf(stderr, "keldoran: %s.\n", why.c_str());
+    std::fprintf(stderr, "keldoran: %s.\n", Printable(why, LocaleUsesUtf8()).c_str());
     std::fflush(stderr);
     KeepWindowToBeRead();
     return 1;

@@ -45,13 +45,13 @@ class FileOps {
 
   // For the backup. The mode of an open file.
   virtual int Permissions(int fd, FileMode* mode) = 0;
-  // A new file beside near, for no one but its owner, that no other run can
+  // A new file beside the named one, for no one but its owner, that no other run can
   // open, remove or replace: one without a name where the system can make one
   // (*name empty; it is gone if it is closed before Link), else one under a
-  // name of its own (near, a dot and a random part).
-  virtual int CreateTemporary(const char* near, int* fd, std::string* name) = 0;
-  // Gives a file made without a name one of its own beside near.
-  virtual int Link(int fd, const char* near, std::string* name) = 0;
+  // name of its own (the named one's, a dot and a random part).
+  virtual int CreateTemporary(const char* beside, int* fd, std::string* name) = 0;
+  // Gives a file made without a name one of its own beside the named one.
+  virtual int Link(int fd, const char* beside, std::string* name) = 0;
   // Gives it the owner and group of the mode where the program may (as
   // root, or a group of the user's own); then the mode's permission bits
   // (the group's only where it got the mode's group); then the mode's access
@@ -73,42 +73,10 @@ class FileOps {
   // The names of a folder's entries ("." and ".." left out), to find a file
   // whose name differs only in case from the one asked for.
   virtual int List(const char* folder, std::vector<std::string>* names) = 0;
-  // Whether an error of Open says that no file has the name.
+  // Whether an error of Open says that no file has the name, or that the
+  // file may not be opened so (its rights, or a medium that takes no writes).
   virtual bool NotFound(int error) const = 0;
-};
-
-// The system's own (savedata/posix/file_ops.cpp, savedata/windows/file_ops.cpp).
-// A call that a signal cuts short is made again, unless the signal asks the
-// program to end.
-class SystemFileOps final : public FileOps {
- public:
-  int Open(const char* path, bool forWriting, int* fd) override;
-  int Size(int fd, std::int64_t* size) override;
-  int Read(int fd, void* buffer, std::size_t count, std::int64_t offset, std::size_t* got) override;
-  int Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) override;
-  int Sync(int fd) override;
-  int Close(int fd) override;
-  int TryLock(int fd, bool* taken) override;
-  int SameFile(int fd, const char* path, bool* same) override;
-  int Permissions(int fd, FileMode* mode) override;
-  int CreateTemporary(const char* near, int* fd, std::string* name) override;
-  int Link(int fd, const char* near, std::string* name) override;
-  int SetOwner(int fd, const FileMode& mode) override;
-  int SetBits(int fd, const FileMode& mode) override;
-  int SetAccess(int fd, const FileMode& mode) override;
-  int NextData(int fd, std::int64_t from, std::int64_t size, std::int64_t* start, std::int64_t* end) override;
-  int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) override;
-  int SetSize(int fd, std::int64_t size) override;
-  int Rename(const char* from, const char* to) override;
-  int Remove(const char* path) override;
-  int SyncFolder(const char* path) override;
-  int List(const char* folder, std::vector<std::string>* names) override;
-  bool NotFound(int error) const override;
-
- private:
-  // Once the kernel has refused to copy between two files, the rest of the
-  // run copies by reads and writes without asking it again.
-  bool readWriteCopy_ = false;
+  virtual bool AccessDenied(int error) const = 0;
 };
 
 // An open file that is closed, unchecked, if a failure leaves before Close.

@@ -33,19 +33,6 @@ struct SearchResult {
 // "PLEASE WAIT" meanwhile and leaves it on the screen.
 SearchResult FindCharacter(Console& console, GameFiles& files, std::string_view typedName);
 
-// The search on its own, over an open file: the offset of the first match that
-// the one-pass scan finds, or -1. A failed attempt passes over every byte it read.
-// The read size was chosen by timing the search through the real program:
-// one huge page of 2 MiB (where the system has none, a smaller buffer that
-// stays in the cache). Tests may ask for another, to reach the buffer's edges
-// with small files.
-constexpr std::size_t kSearchBufferSize = 2 * 1024 * 1024;
-std::int64_t SearchName(OpenFile& file, std::string_view name, std::size_t bufferSize = kSearchBufferSize);
-
-// For tests on machines with AVX2: the search with SSE2 alone (or back to the
-// best the machine has). Returns false where there is no vector code.
-bool UseSse2SearchOnly(bool only);
-
 // Fills the roster from the blocks of 584 bytes that follow the name; sets currentIndex to 1.
 void LoadRoster(GameFiles& files, std::int64_t nameOffset, Roster& roster, int& currentIndex);
 

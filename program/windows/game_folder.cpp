@@ -1,4 +1,4 @@
-#include "program/game_folder.h"
+#include "program/platform.h"
 
 #include <windows.h>
 
@@ -16,6 +16,12 @@ bool EnterGameFolder(const char* folder, std::string* why) {
   if (attributes != INVALID_FILE_ATTRIBUTES && SetCurrentDirectoryA(folder)) return true;
   *why = SystemErrorWords(static_cast<int>(GetLastError()));
   return false;
+}
+
+std::string CurrentFolder() {
+  char path[MAX_PATH + 1];
+  const DWORD length = GetCurrentDirectoryA(sizeof path, path);
+  return length > 0 && length < sizeof path ? std::string(path, length) : std::string();
 }
 
 }  // namespace keldoran

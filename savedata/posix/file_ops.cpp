@@ -1,5 +1,6 @@
 // The file operations on Unix.
 #include "savedata/file_ops.h"
+#include "savedata/platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -83,6 +84,15 @@ std::string RandomPart() {
 }
 
 constexpr int kNameAttempts = 100;
+
+// The name beside, a dot and a random part. (Put together piece by piece: GCC 12 sees
+// an overlap that is not there in a sum of strings.)
+std::string NameBeside(const char* beside) {
+  std::string name = beside;
+  name += '.';
+  name += RandomPart();
+  return name;
+}
 
 #if defined(__linux__)
 // The access list as Linux keeps it: a version, then entries of a tag, the
@@ -208,9 +218,9 @@ int SystemFileOps::Permissions(int fd, FileMode* mode) {
   return 0;
 }
 
-int SystemFileOps::CreateTemporary(const char* near, int* fd, std::string* name) {
+int SystemFileOps::CreateTemporary(const char* beside, int* fd, std::string* name) {
 #if defined(O_TMPFILE)
-  const std::string folder = FolderOf(near);
+  const std::string folder = FolderOf(beside);
   int anonymous = Retried([&] { return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
   if (anonymous >= 0) {
     *fd = anonymous;
@@ -221,7 +231,7 @@ int SystemFileOps::CreateTemporary(const char* near, int* fd, std::string* name)
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
 #endif
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string candidate = std::string(near) + "." + RandomPart();
+    const std::string candidate = NameBeside(beside);
     int result = Retried([&] {
       return ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     });
@@ -235,12 +245,12 @@ int SystemFileOps::CreateTemporary(const char* near, int* fd, std::string* name)
   return EEXIST;
 }
 
-int SystemFileOps::Link(int fd, const char* near, std::string* name) {
+int SystemFileOps::Link(int fd, const char* beside, std::string* name) {
 #if defined(O_TMPFILE)
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string candidate = std::string(near) + "." + RandomPart();
+    const std::string candidate = NameBeside(beside);
     // Through the process's own view of its descriptors, which any user may
     // link from; where that is not mounted, the descriptor itself, which
     // needs a privilege.
@@ -257,7 +267,7 @@ int SystemFileOps::Link(int fd, const char* near, std::string* name) {
   return EEXIST;
 #else
   (void)fd;
-  (void)near;
+  (void)beside;
   (void)name;
   return ENOSYS;  // CreateTemporary always gives a name here
 #endif
@@ -417,5 +427,7 @@ int SystemFileOps::List(const char* folder, std::vector<std::string>* names) {
 }
 
 bool SystemFileOps::NotFound(int error) const { return error == ENOENT; }
+
+bool SystemFileOps::AccessDenied(int error) const { return error == EACCES || error == EPERM || error == EROFS; }
 
 }  // namespace keldoran

@@ -9,6 +9,7 @@
 
 #include "console/signals.h"
 #include "savedata/file_ops.h"
+#include "savedata/platform.h"
 
 namespace keldoran {
 namespace {
@@ -65,6 +66,15 @@ std::string RandomPart() {
   }
   text[12] = '\0';
   return text;
+}
+
+// The name beside, a dot and a random part. (Put together piece by piece: GCC 12 sees
+// an overlap that is not there in a sum of strings.)
+std::string NameBeside(const char* beside) {
+  std::string name = beside;
+  name += '.';
+  name += RandomPart();
+  return name;
 }
 
 // A file's identity: its volume and its index there.
@@ -173,9 +183,9 @@ int SystemFileOps::Permissions(int fd, FileMode* mode) {
   return 0;
 }
 
-int SystemFileOps::CreateTemporary(const char* near, int* fd, std::string* name) {
+int SystemFileOps::CreateTemporary(const char* beside, int* fd, std::string* name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = std::string(near) + "." + RandomPart();
+    const std::string candidate = NameBeside(beside);
     HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
@@ -250,5 +260,7 @@ int SystemFileOps::List(const char*, std::vector<std::string>* names) {
 }
 
 bool SystemFileOps::NotFound(int error) const { return error == ERROR_FILE_NOT_FOUND; }
+
+bool SystemFileOps::AccessDenied(int error) const { return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT; }
 
 }  // namespace keldoran

@@ -148,8 +148,9 @@ TEST_F(WindowsE2eTest, AMissingSaveFileGivesTheReportAndStatus2) {
     } else {
       EXPECT_EQ(t.WaitExit(20000), 2);
       EXPECT_EQ(Screen(t).find(kPressAnyKey), std::string::npos) << Screen(t);
-      EXPECT_EQ(t.Text(23, 35, 45), "PLEASE WAIT");
-      EXPECT_EQ(t.Text(23, 46, 76), "Runtime error 002 at 0010:0001.");
+      // The words below, which name the folder searched, may scroll the screen.
+      EXPECT_NE(Screen(t).find("PLEASE WAITRuntime error 002 at 0010:0001."), std::string::npos) << Screen(t);
+      EXPECT_NE(Screen(t).find("(in any case of its letters) in Z:"), std::string::npos) << Screen(t);
     }
   }
 }
@@ -234,8 +235,10 @@ TEST_F(WindowsE2eTest, TheTooSmallNoticeClearsTheWholeWindow) {
   folder.Write("shrink", std::string());
   ASSERT_TRUE(t.WaitFor([&] { return t.Row(1).find("KELDORAN needs a console") == 0; }, 20000)) << t.Row(1);
   t.Settle(300);
+  // Wrapped at the window's width, whole words.
   EXPECT_EQ(t.Text(1, 1, 54), "KELDORAN needs a console of at least 80 columns and 25");
-  for (int row = 2; row <= 20; ++row) EXPECT_EQ(t.Text(row, 1, 54), std::string(54, ' ')) << row;
+  EXPECT_EQ(t.Text(2, 1, 54), "rows." + std::string(49, ' '));
+  for (int row = 3; row <= 20; ++row) EXPECT_EQ(t.Text(row, 1, 54), std::string(54, ' ')) << row;
 }
 
 }  // namespace

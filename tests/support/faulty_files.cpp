@@ -88,17 +88,17 @@ int FaultyFiles::Permissions(int fd, FileMode* mode) {
   return Fails(Op::Permissions, &error) ? error : real_.Permissions(fd, mode);
 }
 
-int FaultyFiles::CreateTemporary(const char* near, int* fd, std::string* name) {
+int FaultyFiles::CreateTemporary(const char* beside, int* fd, std::string* name) {
   int error;
   if (Fails(Op::CreateTemporary, &error)) return error;
-  int result = real_.CreateTemporary(near, fd, name);
+  int result = real_.CreateTemporary(beside, fd, name);
   if (result == 0) ++openFiles_;
   return result;
 }
 
-int FaultyFiles::Link(int fd, const char* near, std::string* name) {
+int FaultyFiles::Link(int fd, const char* beside, std::string* name) {
   int error;
-  return Fails(Op::Link, &error) ? error : real_.Link(fd, near, name);
+  return Fails(Op::Link, &error) ? error : real_.Link(fd, beside, name);
 }
 
 int FaultyFiles::SetOwner(int fd, const FileMode& mode) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "savedata/file_ops.h"
+#include "savedata/platform.h"
 
 namespace keldoran::testing {
 
@@ -32,8 +33,8 @@ class FaultyFiles final : public FileOps {
   int TryLock(int fd, bool* taken) override;
   int SameFile(int fd, const char* path, bool* same) override;
   int Permissions(int fd, FileMode* mode) override;
-  int CreateTemporary(const char* near, int* fd, std::string* name) override;
-  int Link(int fd, const char* near, std::string* name) override;
+  int CreateTemporary(const char* beside, int* fd, std::string* name) override;
+  int Link(int fd, const char* beside, std::string* name) override;
   int SetOwner(int fd, const FileMode& mode) override;
   int SetBits(int fd, const FileMode& mode) override;
   int SetAccess(int fd, const FileMode& mode) override;
@@ -45,6 +46,7 @@ class FaultyFiles final : public FileOps {
   int SyncFolder(const char* path) override;
   int List(const char* folder, std::vector<std::string>* names) override;
   bool NotFound(int error) const override { return real_.NotFound(error); }
+  bool AccessDenied(int error) const override { return real_.AccessDenied(error); }
 
   int Calls(Op op) const;
   int openFiles() const { return openFiles_; }

@@ -104,11 +104,11 @@ int MemoryFiles::CreateTemporary(const char*, int* fd, std::string* name) {
   return 0;
 }
 
-int MemoryFiles::Link(int fd, const char* near, std::string* name) {
+int MemoryFiles::Link(int fd, const char* beside, std::string* name) {
   Note("link", NameOf(fd));
   auto* file = FileOf(fd);
   if (file == nullptr) return EBADF;
-  *name = std::string(near) + "." + std::to_string(fd);
+  *name = std::string(beside) + "." + std::to_string(fd);
   files[*name] = std::move(*file);
   files.erase(open_[fd]);
   open_[fd] = *name;

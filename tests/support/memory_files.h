@@ -3,6 +3,7 @@
 // run that holds the save file's lock.
 #pragma once
 
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,8 +30,8 @@ class MemoryFiles final : public FileOps {
   int SameFile(int fd, const char* path, bool* same) override;
   int Permissions(int fd, FileMode* mode) override;
   // A file without a name, as the system makes one where it can.
-  int CreateTemporary(const char* near, int* fd, std::string* name) override;
-  int Link(int fd, const char* near, std::string* name) override;
+  int CreateTemporary(const char* beside, int* fd, std::string* name) override;
+  int Link(int fd, const char* beside, std::string* name) override;
   int SetOwner(int fd, const FileMode& mode) override;
   int SetBits(int fd, const FileMode& mode) override;
   int SetAccess(int fd, const FileMode& mode) override;
@@ -42,6 +43,7 @@ class MemoryFiles final : public FileOps {
   int SyncFolder(const char* path) override;
   int List(const char* folder, std::vector<std::string>* names) override;
   bool NotFound(int error) const override;
+  bool AccessDenied(int error) const override { return error == EACCES; }
 
   std::size_t openFiles() const { return open_.size(); }
 
