@@ -242,6 +242,27 @@ TEST_F(BackupE2eTest, TheBackupKeepsTheSavesAccessList) {
   EXPECT_EQ(std::system(("setfacl -b -k '" + folder.path() + "'").c_str()), 0);
 }
 
+// A save that is itself a symbolic link (to the game's real save elsewhere)
+// is saved through the link: the link stays a link, the file it names gets
+// the record, and the backup is a copy of that file.
+TEST_F(BackupE2eTest, ASaveThatIsALinkIsSavedThroughIt) {
+  ScratchFolder real(false);
+  real.Write("savegame.dbs", image.bytes);
+  std::remove(folder.File("savegame.dbs").c_str());
+  ASSERT_EQ(symlink(real.File("savegame.dbs").c_str(), folder.File("savegame.dbs").c_str()), 0);
+  {
+    PtyTerminal t(Options());
+    OpenEditor(t);
+    StepAndSave(t);
+    EXPECT_EQ(Leave(t), 0) << Words(t);
+  }
+  struct stat info {};
+  ASSERT_EQ(lstat(folder.File("savegame.dbs").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(real.Read("savegame.dbs"), WithSkillUp(image.bytes, 1));
+  EXPECT_EQ(folder.Read("savegame.dbs.bak"), image.bytes);
+}
+
 // A sparse save gets a backup with the same holes: no more blocks than the save.
 TEST_F(BackupE2eTest, ABackupOfASparseSaveKeepsItsHoles) {
   const std::string save = folder.File("savegame.dbs");
