@@ -69,10 +69,12 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Cla
   endif()
   # Read-only relocations, and all of them bound at the start.
   foreach(option relro now)
-    set(pattern "-z[ \t,]*(no)?relro")
+    # -Wl,-z,relro, or the words one by one (-z relro, -Xlinker -z -Xlinker relro).
+    set(words "(no)?relro")
     if(option STREQUAL "now")
-      set(pattern "-z[ \t,]*(now|lazy)")
+      set(words "(now|lazy)")
     endif()
+    set(pattern "-z([ \t,]+|[ \t]+-Xlinker[ \t]+)${words}")
     if(NOT packager_link MATCHES "${pattern}")
       check_linker_flag(CXX "LINKER:-z,${option}" KELDORAN_LINK_Z_${option})
       if(KELDORAN_LINK_Z_${option})
