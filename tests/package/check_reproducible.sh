@@ -2,18 +2,27 @@
 # Builds the named artefacts twice from one source archive, each time as the
 # README says, in two folders of different depth, a while apart, with another
 # umask, time zone and job count, and fails unless both builds are the same
-# byte for byte. The first build's artefacts go into OUTPUT.
-# Usage: check_reproducible.sh SOURCE.tar.gz OUTPUT KIND...
+# byte for byte. The first build's artefacts go into OUTPUT, unless it is "".
+# Usage: check_reproducible.sh SOURCE OUTPUT KIND...
+# SOURCE: a source archive keldoran-VERSION.tar.gz, or a source tree, which is
+# packed as one first (without its build folders and sysroot/).
 # KIND: deb (this machine's Debian package), arm64, s390x, i686 (those CPUs'
 # Debian packages, from the cross builds) or windows (the zip).
 set -euo pipefail
-archive=$(realpath "$1") output=$2
+source=$1 output=$2
 shift 2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/keldoran-reproducible-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 jobs=$(nproc 2>/dev/null || echo 2)
+if [ -d "$source" ]; then
+  archive=$scratch/keldoran-tree.tar.gz
+  (cd "$source" && tar --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./sysroot \
+    --exclude=./dist --transform 's,^\.,keldoran-tree,' -czf "$archive" .)
+else
+  archive=$(realpath "$source")
+fi
 
 # One build of every kind: unpack the sources, configure, build and package.
 build() {
@@ -74,5 +83,6 @@ if [ "$status" -ne 0 ]; then
   echo "The two builds are in $scratch/one and $scratch/second/build/of/the/release" >&2
   exit 1
 fi
+[ -n "$output" ] || exit 0
 mkdir -p "$output"
 for file in $first; do cp "$scratch/one/packages/$file" "$output/"; done
