@@ -13,6 +13,8 @@ constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr CallSite kScreenWrite{Activity::kScreen, Call::kWrite};
 constexpr CallSite kKeyRead{Activity::kKeyboard, Call::kRead};
+// What the words of a failed screen write or key read name.
+constexpr const char* kTerminal = "terminal";
 
 // Puts text into the model, acting on the four control codes.
 void PutText(Console& console, std::string_view text) {
@@ -27,11 +29,7 @@ void PutText(Console& console, std::string_view text) {
         if (screen.cursorColumn > 1) --screen.cursorColumn;
         break;
       case kLineFeed:
-        if (screen.cursorRow == kScreenRows) {
-          ScrollUp(screen);
-        } else {
-          ++screen.cursorRow;
-        }
+        LineFeed(screen);
         break;
       case kCarriageReturn:
         screen.cursorColumn = 1;
@@ -135,7 +133,7 @@ std::uint8_t ReadRawKey(Console& console) {
       CheckTermination();
       CheckInterrupt(console);
       UpdateScreen(console);  // the display is up to date while the program waits
-      CheckIo(console.device.ReadKey(&key), kKeyRead);
+      CheckIo(console.device.ReadKey(&key), kKeyRead, kTerminal);
     }
     result = key->code;
     if (key->code == 0) console.pendingScan = key->scan;
@@ -209,7 +207,7 @@ void WriteAt(Console& console, std::string_view text, int column, int row, int c
   WriteText(console, copy);
 }
 
-void UpdateScreen(Console& console) { CheckIo(console.device.Present(console.screen), kScreenWrite); }
+void UpdateScreen(Console& console) { CheckIo(console.device.Present(console.screen), kScreenWrite, kTerminal); }
 
 void Delay(Console& console, int milliseconds) {
   for (int left = milliseconds; left > 0;) {

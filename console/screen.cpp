@@ -11,13 +11,17 @@ void ScrollUp(Screen& screen) {
   screen.cells[kScreenRows - 1].fill(Cell{' ', screen.currentColour});
 }
 
-void NextRow(Screen& screen) {
-  screen.cursorColumn = 1;
+void LineFeed(Screen& screen) {
   if (screen.cursorRow == kScreenRows) {
     ScrollUp(screen);
   } else {
     ++screen.cursorRow;
   }
+}
+
+void NextRow(Screen& screen) {
+  screen.cursorColumn = 1;
+  LineFeed(screen);
 }
 
 void PutCharacter(Screen& screen, std::uint8_t character) {

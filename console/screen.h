@@ -35,6 +35,8 @@ struct Screen {
 void FillScreen(Screen& screen, std::uint8_t attribute);
 // Moves every row up by one; the new bottom row is blank in the current colour.
 void ScrollUp(Screen& screen);
+// Moves the cursor down one row in the same column, scrolling below row 25.
+void LineFeed(Screen& screen);
 // Advances the cursor to column 1 of the next row, scrolling below row 25.
 void NextRow(Screen& screen);
 // Puts one displayable character at the cursor and advances, wrapping and scrolling.

@@ -1,44 +1,34 @@
-// Process-wide flags that signal handlers set; everything else only reads and clears them.
+// Process-wide flags that the platform's handlers set (console/platform.h
+// installs them) at any moment; everything else only reads and clears them.
 #pragma once
 
-#ifndef _WIN32
-#include <termios.h>
-
-#include <string_view>
-#endif
-
 namespace keldoran {
-
-// Installs the handlers: SIGINT sets the interrupt flag, SIGTERM and SIGHUP ask
-// the program to end, SIGWINCH notes a size change; SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL and SIGABRT give the terminal back and end the program as they would;
-// SIGXFSZ is ignored, so that a write past a file-size limit fails as a call.
-void InstallSignalHandlers();
 
 bool InterruptPending();
 void RaiseInterrupt();  // also used when the interrupt key arrives as a byte
 void ClearInterrupt();
 
-// The terminating signal received, or 0.
+// The terminating signal received (or the platform's like of it), or 0.
 int TerminationSignal();
-// Throws ProgramExit for a received SIGTERM or SIGHUP, so the program ends promptly.
+// Throws ProgramExit for a received request to end, so the program ends promptly.
 void CheckTermination();
-
 // Ends the program as that signal would, at the next check (a terminal
 // that has gone away ends it as a hang-up does).
 void RequestTermination(int signal);
 
-// Whether the size changed since the last call; clears the note.
+// A change of the console's size: noted; whether it changed since the last
+// call, clearing the note.
+void NoteResize();
 bool TestAndClearResize();
 bool ResizePending();
 
-#ifndef _WIN32
-// What gives the terminal back after a crash: its modes and the bytes that
-// end what the start asked of it, kept where the crash handler can use them
-// without allocating. Called again whenever the bytes change; cleared once
-// the terminal is given back. Bytes beyond a few kilobytes are dropped.
-void SetCrashRestore(const termios& modes, std::string_view endBytes);
-void ClearCrashRestore();
-#endif
+// A continue after a stop (the shell may have put its own terminal modes
+// back meanwhile): noted; whether one came since the last call, clearing it.
+void NoteContinued();
+bool TestAndClearContinued();
+bool ContinuePending();
+
+// Whether any flag asks the program to look before it waits on.
+bool AttentionPending();
 
 }  // namespace keldoran

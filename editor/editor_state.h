@@ -5,16 +5,16 @@
 #include "fields/field_table.h"
 #include "fields/name_tables.h"
 #include "savedata/character_record.h"
-#include "savedata/file_ops.h"
 #include "savedata/item_names.h"
 #include "savedata/save_file.h"
+#include "savedata/save_write.h"
 
 namespace keldoran {
 
 struct EditorState {
-  EditorState(Console& console, FileOps& files) : console(console), files(files) {}
+  EditorState(Console& console, GameFiles& files) : console(console), files(files) {}
   Console& console;
-  FileOps& files;
+  GameFiles& files;
   FieldTable fieldTable;
   NameTables names;
   ItemNameTable itemNames;

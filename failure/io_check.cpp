@@ -3,57 +3,55 @@
 #include <cstdio>
 #include <iterator>
 
-#include "failure/file_names.h"
+#include "failure/platform.h"
 
 namespace keldoran {
 namespace {
 
-constexpr const char* kSave = kSaveFileName;
-constexpr const char* kItems = kItemListName;
-constexpr const char* kTerminal = "terminal";
-constexpr const char* kBackupFile = kBackupName;
-constexpr const char* kBackupTemp = kBackupTempName;
-
 const CallSiteInfo kCallSites[] = {
-    {{Activity::kScreen, Call::kWrite}, kTerminal, "writing to the screen", "write"},
-    {{Activity::kKeyboard, Call::kRead}, kTerminal, "reading a key", "read"},
-    {{Activity::kSearch, Call::kList}, kSave, "searching for the name", "readdir"},
-    {{Activity::kSearch, Call::kOpen}, kSave, "searching for the name", "open"},
-    {{Activity::kSearch, Call::kSize}, kSave, "searching for the name", "fstat"},
-    {{Activity::kSearch, Call::kRead}, kSave, "searching for the name", "pread"},
-    {{Activity::kSearch, Call::kClose}, kSave, "searching for the name", "close"},
-    {{Activity::kRoster, Call::kOpen}, kSave, "reading the party", "open"},
-    {{Activity::kRoster, Call::kSize}, kSave, "reading the party", "fstat"},
-    {{Activity::kRoster, Call::kRead}, kSave, "reading the party", "pread"},
-    {{Activity::kRoster, Call::kClose}, kSave, "reading the party", "close"},
-    {{Activity::kReadRecord, Call::kOpen}, kSave, "reading the character", "open"},
-    {{Activity::kReadRecord, Call::kSize}, kSave, "reading the character", "fstat"},
-    {{Activity::kReadRecord, Call::kRead}, kSave, "reading the character", "pread"},
-    {{Activity::kReadRecord, Call::kClose}, kSave, "reading the character", "close"},
-    {{Activity::kItemList, Call::kList}, kItems, "reading the item list", "readdir"},
-    {{Activity::kItemList, Call::kOpen}, kItems, "reading the item list", "open"},
-    {{Activity::kItemList, Call::kSize}, kItems, "reading the item list", "fstat"},
-    {{Activity::kItemList, Call::kRead}, kItems, "reading the item list", "pread"},
-    {{Activity::kItemList, Call::kClose}, kItems, "reading the item list", "close"},
-    {{Activity::kSave, Call::kOpen}, kSave, "saving the character", "open"},
-    {{Activity::kSave, Call::kLock}, kSave, "saving the character", "flock"},
-    {{Activity::kSave, Call::kRead}, kSave, "saving the character", "pread"},
-    {{Activity::kSave, Call::kWrite}, kSave, "saving the character", "pwrite"},
-    {{Activity::kSave, Call::kSync}, kSave, "saving the character", "fsync"},
-    {{Activity::kSave, Call::kCompare}, kSave, "saving the character", "compare"},
-    {{Activity::kSave, Call::kClose}, kSave, "saving the character", "close"},
-    {{Activity::kBackupRead, Call::kOpen}, kSave, "making the backup", "open"},
-    {{Activity::kBackupRead, Call::kSize}, kSave, "making the backup", "fstat"},
-    {{Activity::kBackupRead, Call::kClose}, kSave, "making the backup", "close"},
-    {{Activity::kBackup, Call::kRemove}, kBackupTemp, "making the backup", "unlink"},
-    {{Activity::kBackup, Call::kCreate}, kBackupFile, "making the backup", "open"},
-    {{Activity::kBackup, Call::kChown}, kBackupFile, "making the backup", "fchown"},
-    {{Activity::kBackup, Call::kChmod}, kBackupFile, "making the backup", "fchmod"},
-    {{Activity::kBackup, Call::kCopy}, kBackupFile, "making the backup", "copy_file_range"},
-    {{Activity::kBackup, Call::kSync}, kBackupFile, "making the backup", "fsync"},
-    {{Activity::kBackup, Call::kClose}, kBackupFile, "making the backup", "close"},
-    {{Activity::kBackup, Call::kRename}, kBackupFile, "making the backup", "rename"},
-    {{Activity::kBackup, Call::kSyncFolder}, kBackupFile, "making the backup", "fsync"},
+    {{Activity::kScreen, Call::kWrite}, "writing to the screen", "write"},
+    {{Activity::kKeyboard, Call::kRead}, "reading a key", "read"},
+    {{Activity::kSearch, Call::kList}, "searching for the name", "readdir"},
+    {{Activity::kSearch, Call::kOpen}, "searching for the name", "open"},
+    {{Activity::kSearch, Call::kSize}, "searching for the name", "fstat"},
+    {{Activity::kSearch, Call::kRead}, "searching for the name", "pread"},
+    {{Activity::kSearch, Call::kClose}, "searching for the name", "close"},
+    {{Activity::kRoster, Call::kOpen}, "reading the party", "open"},
+    {{Activity::kRoster, Call::kSize}, "reading the party", "fstat"},
+    {{Activity::kRoster, Call::kRead}, "reading the party", "pread"},
+    {{Activity::kRoster, Call::kClose}, "reading the party", "close"},
+    {{Activity::kReadRecord, Call::kOpen}, "reading the character", "open"},
+    {{Activity::kReadRecord, Call::kSize}, "reading the character", "fstat"},
+    {{Activity::kReadRecord, Call::kRead}, "reading the character", "pread"},
+    {{Activity::kReadRecord, Call::kClose}, "reading the character", "close"},
+    {{Activity::kItemList, Call::kList}, "reading the item list", "readdir"},
+    {{Activity::kItemList, Call::kOpen}, "reading the item list", "open"},
+    {{Activity::kItemList, Call::kSize}, "reading the item list", "fstat"},
+    {{Activity::kItemList, Call::kRead}, "reading the item list", "pread"},
+    {{Activity::kItemList, Call::kClose}, "reading the item list", "close"},
+    {{Activity::kSave, Call::kOpen}, "saving the character", "open"},
+    {{Activity::kSave, Call::kLock}, "saving the character", "flock"},
+    {{Activity::kSave, Call::kLockWait}, "saving the character", "flock"},
+    {{Activity::kSave, Call::kIdentity}, "saving the character", "fstat"},
+    {{Activity::kSave, Call::kRead}, "saving the character", "pread"},
+    {{Activity::kSave, Call::kCompare}, "saving the character", "compare"},
+    {{Activity::kSave, Call::kWrite}, "saving the character", "pwrite"},
+    {{Activity::kSave, Call::kSync}, "saving the character", "fsync"},
+    {{Activity::kSave, Call::kClose}, "saving the character", "close"},
+    {{Activity::kBackupRead, Call::kSize}, "making the backup", "fstat"},
+    {{Activity::kBackupRead, Call::kAccess}, "making the backup", "fgetxattr"},
+    {{Activity::kBackupRead, Call::kExtents}, "making the backup", "lseek"},
+    {{Activity::kBackup, Call::kCreate}, "making the backup", "open"},
+    {{Activity::kBackup, Call::kChown}, "making the backup", "fchown"},
+    {{Activity::kBackup, Call::kChmod}, "making the backup", "fchmod"},
+    {{Activity::kBackup, Call::kAccess}, "making the backup", "fsetxattr"},
+    {{Activity::kBackup, Call::kCopy}, "making the backup", "copy_file_range"},
+    {{Activity::kBackup, Call::kSetSize}, "making the backup", "ftruncate"},
+    {{Activity::kBackup, Call::kSync}, "making the backup", "fsync"},
+    {{Activity::kBackup, Call::kLink}, "making the backup", "linkat"},
+    {{Activity::kBackup, Call::kClose}, "making the backup", "close"},
+    {{Activity::kBackup, Call::kRename}, "making the backup", "rename"},
+    {{Activity::kBackup, Call::kSyncFolder}, "making the backup", "fsync"},
 };
 
 }  // namespace
@@ -70,13 +68,30 @@ const CallSiteInfo* FindCallSite(CallSite site) {
   return nullptr;
 }
 
-void CheckIo(int error, CallSite site) {
-  if (error != 0) FailIo(error, site);
+int ReportCode(int error) {
+  switch (error) {
+    case kErrorNotRegularFile: return 5;
+    case kErrorFileChanged: return kFileChangedCode;
+    case kErrorLocked: return kLockedCode;
+    default: return ReportCodeOfSystemError(error);
+  }
 }
 
-void FailIo(int error, CallSite site) { throw IoFailure{MapErrno(error), site, error}; }
+void CheckIo(int error, CallSite site, std::string_view path) {
+  if (error != 0) FailIo(error, site, path);
+}
 
-void FailShortWrite(CallSite site) { throw IoFailure{kShortWriteCode, site, 0}; }
+void FailIo(int error, CallSite site, std::string_view path) {
+  IoFailure failure{ReportCode(error), site, error};
+  failure.path = path;
+  throw failure;
+}
+
+void FailShortWrite(CallSite site, std::string_view path) {
+  IoFailure failure{kShortWriteCode, site, 0};
+  failure.path = path;
+  throw failure;
+}
 
 std::string FormatRuntimeError(const IoFailure& failure) {
   char text[64];
@@ -86,13 +101,9 @@ std::string FormatRuntimeError(const IoFailure& failure) {
   return text;
 }
 
-std::string DescribeFailure(const IoFailure& failure, const FoundNames& names) {
+std::string DescribeFailure(const IoFailure& failure) {
   const CallSiteInfo* info = FindCallSite(failure.site);
-  std::string subject = info != nullptr ? info->subject : "file";
-  if (info != nullptr && info->subject == kSave) subject = names.saveFile;
-  if (info != nullptr && info->subject == kItems) subject = names.itemList;
-  if (info != nullptr && info->subject == kBackupFile) subject = names.Backup();
-  if (info != nullptr && info->subject == kBackupTemp) subject = names.BackupTemporary();
+  const std::string subject = failure.path.empty() ? "file" : failure.path;
   std::string line = "keldoran: " + subject + ": ";
   if (failure.code == kShortWriteCode) {
     line += "the write stored fewer bytes than asked, or the disk is full";
@@ -100,8 +111,10 @@ std::string DescribeFailure(const IoFailure& failure, const FoundNames& names) {
     line += "not a regular file";
   } else if (failure.error == kErrorFileChanged) {
     line += "the file changed since it was read";
+  } else if (failure.error == kErrorLocked) {
+    line += "another program holds a lock on it";
   } else {
-    line += SystemMessage(failure.error);
+    line += SystemErrorWords(failure.error);
   }
   if (info != nullptr) {
     line += " (";
@@ -112,6 +125,7 @@ std::string DescribeFailure(const IoFailure& failure, const FoundNames& names) {
     line += "\nkeldoran: these match " + subject + " ignoring case:";
     for (std::size_t i = 0; i < failure.candidates.size(); ++i) line += (i == 0 ? " " : ", ") + failure.candidates[i];
   }
+  if (!failure.note.empty()) line += "\nkeldoran: " + failure.note;
   return line;
 }
 

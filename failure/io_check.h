@@ -4,9 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "failure/file_names.h"
 
 namespace keldoran {
 
@@ -15,10 +14,13 @@ constexpr int kShortWriteCode = 101;
 // Code for a save file that changed under the editor: the program's own, the
 // same on every system (Linux's ESTALE, which other systems number otherwise).
 constexpr int kFileChangedCode = 116;
+// Code for a save file that another program keeps locked: DOS's lock violation.
+constexpr int kLockedCode = 33;
 
 // Failures of the program's own, beside the system's error numbers.
 constexpr int kErrorNotRegularFile = 0x10001;  // a folder, FIFO, device or socket: code 5
 constexpr int kErrorFileChanged = 0x10002;     // the record's place no longer holds what was read there: code 116
+constexpr int kErrorLocked = 0x10003;          // another program held the save's lock for the whole wait: code 33
 
 // What the program was doing when a call failed. The value is the segment of
 // the report's location, so it must never change once released.
@@ -51,7 +53,13 @@ enum class Call : std::uint16_t {
   kLock = 0x000D,
   kChown = 0x000E,
   kChmod = 0x000F,
-  kList = 0x0010,  // the folder's entries, for a name that differs in case
+  kList = 0x0010,      // the folder's entries, for a name that differs in case
+  kIdentity = 0x0011,  // whether the name still names the file that was opened and locked
+  kLockWait = 0x0012,  // the lock, waited for in vain
+  kLink = 0x0013,      // the name given to the backup's copy, made without one
+  kSetSize = 0x0014,   // the copy's length, past its last hole
+  kAccess = 0x0015,    // the access list (ACL) read or given
+  kExtents = 0x0016,   // where the file holds data and where holes
 };
 
 struct CallSite {
@@ -61,12 +69,11 @@ struct CallSite {
 };
 
 // One row of the table of call sites: the report's location and the words of
-// the line on standard error.
+// the line on standard error. The file is the failure's own (IoFailure::path).
 struct CallSiteInfo {
   CallSite site;
-  const char* subject;  // the file, or "terminal"
-  const char* doing;    // what the program was doing, as the user sees it
-  const char* call;     // the system call, for the manual
+  const char* doing;  // what the program was doing, as the user sees it
+  const char* call;   // the system call, for the manual
 };
 
 // Every call site the report can name, in the order of the manual's table.
@@ -80,6 +87,8 @@ struct IoFailure {
   int error = 0;      // the system's error number; 0 for a short write
   // A file not found because several entries match its name ignoring case.
   std::vector<std::string> candidates{};
+  std::string path{};  // what the call touched: a file's name, or "terminal"
+  std::string note{};  // what is left, where the failure leaves more than its words say
   std::uint32_t Location() const {
     return static_cast<std::uint32_t>(site.activity) << 16 | static_cast<std::uint32_t>(site.call);
   }
@@ -91,21 +100,20 @@ struct ProgramExit {
   int signal = 0;  // the signal to re-raise after restoring the terminal, or 0
 };
 
-// Maps an operating-system error number onto the report's code.
-int MapErrno(int error);
-// The system's own words for its error number.
-std::string SystemMessage(int error);
+// The report's code for an error number: the system's own or the program's.
+int ReportCode(int error);
 
-// Throws IoFailure for the call site when error is not 0.
-void CheckIo(int error, CallSite site);
+// Throws IoFailure for the call site, on what it touched, when error is not 0.
+void CheckIo(int error, CallSite site, std::string_view path);
 // Throws IoFailure for a write that stored fewer bytes than asked.
-[[noreturn]] void FailShortWrite(CallSite site);
-[[noreturn]] void FailIo(int error, CallSite site);
+[[noreturn]] void FailShortWrite(CallSite site, std::string_view path);
+[[noreturn]] void FailIo(int error, CallSite site, std::string_view path);
 
 // "Runtime error NNN at XXXX:XXXX."
 std::string FormatRuntimeError(const IoFailure& failure);
 // "keldoran: savegame.dbs: No such file or directory (searching for the name)",
-// naming the files as they were found; a second line names the candidates.
-std::string DescribeFailure(const IoFailure& failure, const FoundNames& names = {});
+// naming the file that the failing call touched; further lines name the
+// candidates and what is left.
+std::string DescribeFailure(const IoFailure& failure);
 
 }  // namespace keldoran

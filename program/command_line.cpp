@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "console/printable.h"
+#include "console/platform.h"
 #include "program/game_folder.h"
 #include "program/platform_words.h"
 #include "program/version.h"
@@ -36,8 +38,9 @@ std::string Usage() {
          "The letters with the same codes act as these keys: H P I Q K M s t R O.\n"
          "\n"
          "Exit status: 0 at a normal end, 255 after " + key + ", the error code after a\n"
-         "runtime error report (2 file not found, 5 access denied, 101 disk full),\n"
-         "1 when the terminal cannot be used, 2 for a wrong argument or FOLDER.\n"
+         "runtime error report (2 file not found, 5 access denied, 33 the save file\n"
+         "locked by another program, 101 disk full), 1 when the terminal cannot be\n"
+         "used, 2 for a wrong argument or FOLDER.\n"
          "\n"
          "  -h, --help          show this text and exit\n"
          "  -V, --version       show the version and exit\n"
@@ -55,6 +58,8 @@ bool Is(const char* argument, const char* shortForm, const char* longForm) {
 namespace keldoran {
 
 std::optional<int> AnswerCommandLine(int argc, char** argv) {
+  // An argument is shown as the terminal can show it, a control byte escaped.
+  auto shown = [](const char* argument) { return Printable(argument, LocaleUsesUtf8()); };
   const char* asked = nullptr;  // the first of --help and --version, which is answered
   const char* folder = nullptr;
   bool options = true;
@@ -64,12 +69,12 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
       options = false;
     } else if (options && argument[0] == '-' && argument[1] != '\0') {
       if (!Is(argument, "-h", "--help") && !Is(argument, "-V", "--version")) {
-        std::fprintf(stderr, "keldoran: unknown argument '%s'; try 'keldoran --help'.\n", argument);
+        std::fprintf(stderr, "keldoran: unknown argument '%s'; try 'keldoran --help'.\n", shown(argument).c_str());
         return 2;
       }
       if (asked == nullptr) asked = argument;
     } else if (folder != nullptr) {
-      std::fprintf(stderr, "keldoran: one folder only, not also '%s'; try 'keldoran --help'.\n", argument);
+      std::fprintf(stderr, "keldoran: one folder only, not also '%s'; try 'keldoran --help'.\n", shown(argument).c_str());
       return 2;
     } else {
       folder = argument;
@@ -81,7 +86,7 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
   }
   // The game's folder becomes the current one before any file is touched.
   if (std::string why; folder != nullptr && !EnterGameFolder(folder, &why)) {
-    std::fprintf(stderr, "keldoran: %s: %s\n", folder, why.c_str());
+    std::fprintf(stderr, "keldoran: %s: %s\n", shown(folder).c_str(), why.c_str());
     return 2;
   }
   return std::nullopt;

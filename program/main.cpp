@@ -4,8 +4,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "console/signals.h"
-#include "console/system_console.h"
+#include "console/platform.h"
 #include "program/command_line.h"
 #include "program/program_flow.h"
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include "console/printable.h"
+#include "console/platform.h"
 #include "editor/edit_loop.h"
 #include "editor/editor_screen.h"
 #include "editor/editor_state.h"
@@ -43,21 +45,21 @@ void ShowClosingScreen(Console& console) {
   WaitForEnter(console);
 }
 
-std::string NotFoundHint(std::string_view typedName, const std::string& saveFile) {
+std::string NotFoundHint(std::string_view typedName, const std::string& saveFile, bool utf8) {
   // Short enough for the last row, so that the last screen does not scroll.
-  std::string line = "keldoran: '" + std::string(typedName) + "' is not in " + saveFile;
+  std::string line = "keldoran: '" + PcTextForLocale(typedName, utf8) + "' is not in " + saveFile;
   const bool small = std::any_of(typedName.begin(), typedName.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   return line + (small ? "; the game stores names in capitals." : ".");
 }
 
-int RunProgram(Console& console, FileOps& files, std::string* words) {
+int RunProgram(Console& console, GameFiles& files, std::string* words) {
   ShowTitleScreen(console);
   std::string typedName = PromptForName(console);
   SearchResult found = FindCharacter(console, files, typedName);
   if (!found.nameFound) {
     WriteAt(console, "Character Not Found!!!", 29, 23, colours::kBlinkingWhite);
     WaitForEnter(console);
-    if (words != nullptr) *words = NotFoundHint(typedName, files.found.saveFile);
+    if (words != nullptr) *words = NotFoundHint(typedName, files.saveFile, LocaleUsesUtf8());
     return 0;
   }
   // The editor's tables are large; they live for the rest of the run.
@@ -77,14 +79,15 @@ bool ReportRuntimeError(Console& console, const IoFailure& failure) {
   return WriteUnchecked(console, FormatRuntimeError(failure) + "\r\n");
 }
 
-Ending RunToTheEnd(Console& console, FileOps& files) {
+Ending RunToTheEnd(Console& console, FileOps& ops) {
   Ending ending;
+  GameFiles files(ops);
   try {
     ending.status = RunProgram(console, files, &ending.words);
   } catch (const IoFailure& failure) {
     ending.status = failure.code;
     ending.reported = true;
-    ending.words = DescribeFailure(failure, files.found);
+    ending.words = DescribeFailure(failure);
     if (!ReportRuntimeError(console, failure)) ending.report = FormatRuntimeError(failure);
   } catch (const ProgramExit& exit) {
     ending.status = exit.status;
@@ -111,7 +114,7 @@ void SayWhatIsLeft(const Ending& ending) {
   if (!ending.report.empty() && (std::printf("%s\n", ending.report.c_str()) < 0 || std::fflush(stdout) != 0)) {
     std::fprintf(stderr, "%s\n", ending.report.c_str());
   }
-  if (!ending.words.empty()) std::fprintf(stderr, "%s\n", ending.words.c_str());
+  if (!ending.words.empty()) std::fprintf(stderr, "%s\n", Printable(ending.words, LocaleUsesUtf8()).c_str());
 }
 
 }  // namespace keldoran

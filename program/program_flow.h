@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "failure/io_check.h"
-#include "savedata/file_ops.h"
+#include "savedata/game_files.h"
 
 namespace keldoran {
 
@@ -22,11 +22,12 @@ void ShowClosingScreen(Console& console);
 
 // Title to closing screen; returns the exit status of a normal end, and in
 // *words what is to be said on standard error once the terminal is given back.
-int RunProgram(Console& console, FileOps& files, std::string* words = nullptr);
+int RunProgram(Console& console, GameFiles& files, std::string* words = nullptr);
 
-// The line after "Character Not Found!!!": which name was searched for in
-// which file, and, for a name with small letters, that the game stores capitals.
-std::string NotFoundHint(std::string_view typedName, const std::string& saveFile);
+// The line after "Character Not Found!!!": which name was searched for (in
+// the locale's encoding, UTF-8 or not, as the screen showed it) in which
+// file, and, for a name with small letters, that the game stores capitals.
+std::string NotFoundHint(std::string_view typedName, const std::string& saveFile, bool utf8);
 
 // The runtime error report at the cursor, with its line end. Returns whether
 // it is visible; otherwise the caller writes it out once the terminal is back.
@@ -42,10 +43,12 @@ struct Ending {
   bool reported = false;  // a runtime error report ended the run
 };
 
-// The whole program, every way out turned into its ending.
-Ending RunToTheEnd(Console& console, FileOps& files);
+// The whole program on the game's files in the current folder, reached
+// through the file operations, every way out turned into its ending.
+Ending RunToTheEnd(Console& console, FileOps& ops);
 // Once the terminal is given back: the report, where the screen could not
-// show it, on standard output (or standard error), then the line in words.
+// show it, on standard output (or standard error), then the words, every
+// control character in them escaped.
 void SayWhatIsLeft(const Ending& ending);
 
 }  // namespace keldoran

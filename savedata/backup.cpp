@@ -1,11 +1,8 @@
 #include "savedata/backup.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <string>
 
 #include "console/signals.h"
-#include "savedata/save_file.h"
 
 namespace keldoran {
 namespace {
@@ -15,66 +12,82 @@ constexpr std::size_t kCopyChunk = 8 * 1024 * 1024;
 
 constexpr CallSite Site(Call call) { return CallSite{Activity::kBackup, call}; }
 
-// The temporary file, removed unless it became the backup.
-class TemporaryFile {
+// The backup's temporary copy: a file of this run's own, without a name where
+// the system can make one, removed unless it became the backup.
+class TemporaryCopy {
  public:
-  // Only under the save's lock: no other run is writing a copy now, so one
-  // found here was left by a run that was killed during its copy.
-  explicit TemporaryFile(FileOps& files) : files_(files), name_(files.found.BackupTemporary()) {
-    if (int error = files_.Remove(name_.c_str()); error != 0 && error != ENOENT) FailIo(error, Site(Call::kRemove));
-    CheckIo(files_.Create(name_.c_str(), &fd_), Site(Call::kCreate));
+  TemporaryCopy(FileOps& files, const std::string& backupName) : files_(files), backupName_(backupName) {
+    CheckIo(files_.CreateTemporary(backupName_.c_str(), &fd_, &name_), Site(Call::kCreate), Subject());
   }
-  ~TemporaryFile() {
+  ~TemporaryCopy() {
     if (fd_ >= 0) files_.Close(fd_);
-    if (!renamed_) files_.Remove(name_.c_str());
+    if (!name_.empty() && !renamed_) files_.Remove(name_.c_str());
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  TemporaryCopy(const TemporaryCopy&) = delete;
+  TemporaryCopy& operator=(const TemporaryCopy&) = delete;
 
   int fd() const { return fd_; }
-  void SyncAndClose() {
-    CheckIo(files_.Sync(fd_), Site(Call::kSync));
+  // What a failure names: the file, or, while it has no name, what it is.
+  std::string Subject() const {
+    return name_.empty() ? "the temporary copy of " + backupName_ : name_;
+  }
+  void Check(int error, Call call) const { CheckIo(error, Site(call), Subject()); }
+  // Synced, given a name if it has none, closed, and renamed over the backup.
+  void Publish() {
+    Check(files_.Sync(fd_), Call::kSync);
+    if (name_.empty()) Check(files_.Link(fd_, backupName_.c_str(), &name_), Call::kLink);
     int fd = fd_;
     fd_ = -1;
-    CheckIo(files_.Close(fd), Site(Call::kClose));
-  }
-  void RenameTo(const char* name) {
-    CheckIo(files_.Rename(name_.c_str(), name), Site(Call::kRename));
+    Check(files_.Close(fd), Call::kClose);
+    Check(files_.Rename(name_.c_str(), backupName_.c_str()), Call::kRename);
     renamed_ = true;
   }
 
  private:
   FileOps& files_;
-  const std::string name_;
+  const std::string& backupName_;
+  std::string name_;
   int fd_ = -1;
   bool renamed_ = false;
 };
 
 }  // namespace
 
-void MakeBackup(FileOps& files) {
-  OpenFile save(files, files.found.saveFile.c_str(), false, Activity::kBackupRead);
+void MakeBackup(OpenFile& save, const std::string& backupName) {
+  FileOps& files = save.ops();
   const std::int64_t size = save.Size();
   FileMode mode;
-  CheckIo(files.Permissions(save.fd(), &mode), save.Site(Call::kSize));
+  save.Check(files.Permissions(save.fd(), &mode), Call::kAccess);
 
   // Created for its owner alone, the copy gets the save's owner and group
-  // before the save's bits, so that it never grants anyone more than the save.
-  TemporaryFile copy(files);
-  CheckIo(files.SetOwner(copy.fd(), mode), Site(Call::kChown));
-  CheckIo(files.SetBits(copy.fd(), mode), Site(Call::kChmod));
-  for (std::int64_t done = 0; done < size;) {
-    CheckTermination();
-    std::size_t copied = 0;
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kCopyChunk, size - done));
-    CheckIo(files.Copy(save.fd(), copy.fd(), done, want, &copied), Site(Call::kCopy));
-    if (copied == 0) break;  // the file is shorter now: the backup holds what there is
-    done += static_cast<std::int64_t>(copied);
+  // before the save's bits and access list, so that it never grants anyone
+  // more than the save.
+  TemporaryCopy copy(files, backupName);
+  copy.Check(files.SetOwner(copy.fd(), mode), Call::kChown);
+  copy.Check(files.SetBits(copy.fd(), mode), Call::kChmod);
+  copy.Check(files.SetAccess(copy.fd(), mode), Call::kAccess);
+  // Range by range of data, so that the holes of a sparse save stay holes.
+  std::int64_t end = size;
+  for (std::int64_t at = 0; at < end;) {
+    std::int64_t start = 0;
+    std::int64_t stop = 0;
+    save.Check(files.NextData(save.fd(), at, end, &start, &stop), Call::kExtents);
+    for (at = start; at < stop;) {
+      CheckTermination();
+      std::size_t copied = 0;
+      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kCopyChunk, stop - at));
+      copy.Check(files.Copy(save.fd(), copy.fd(), at, want, &copied), Call::kCopy);
+      if (copied == 0) {  // the file is shorter now: the backup holds what there is
+        end = at;
+        break;
+      }
+      at += static_cast<std::int64_t>(copied);
+    }
+    at = std::max(at, stop);
   }
-  copy.SyncAndClose();
-  copy.RenameTo(files.found.Backup().c_str());
-  CheckIo(files.SyncFolder("."), Site(Call::kSyncFolder));
-  save.Close();
+  copy.Check(files.SetSize(copy.fd(), end), Call::kSetSize);
+  copy.Publish();
+  CheckIo(files.SyncFolder("."), Site(Call::kSyncFolder), backupName);
 }
 
 }  // namespace keldoran

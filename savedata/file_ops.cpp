@@ -1,14 +1,9 @@
 #include "savedata/file_ops.h"
 
 #include <algorithm>
-#include <cerrno>
 
 namespace keldoran {
 namespace {
-
-// What Open reports for a name that is not there: ENOENT on Unix, and
-// ERROR_FILE_NOT_FOUND, the same 2, on Windows.
-constexpr int kNotFound = ENOENT;
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -19,20 +14,20 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-OpenFile::OpenFile(FileOps& ops, const char* path, bool forWriting, Activity activity)
-    : ops_(ops), activity_(activity) {
+OpenFile::OpenFile(FileOps& ops, std::string path, bool forWriting, Activity activity)
+    : ops_(ops), activity_(activity), path_(std::move(path)) {
   int fd = -1;
-  CheckIo(ops_.Open(path, forWriting, &fd), Site(Call::kOpen));
+  Check(ops_.Open(path_.c_str(), forWriting, &fd), Call::kOpen);
   fd_ = fd;
 }
 
 OpenFile::OpenFile(FileOps& ops, std::string* name, bool forWriting, Activity activity)
-    : ops_(ops), activity_(activity) {
+    : ops_(ops), activity_(activity), path_(*name) {
   int fd = -1;
   int error = ops_.Open(name->c_str(), forWriting, &fd);
-  if (error == kNotFound) {
+  if (ops_.NotFound(error)) {
     std::vector<std::string> entries;
-    CheckIo(ops_.List(".", &entries), Site(Call::kList));
+    Check(ops_.List(".", &entries), Call::kList);
     std::vector<std::string> candidates;
     for (const std::string& entry : entries) {
       if (entry == *name) {
@@ -43,14 +38,17 @@ OpenFile::OpenFile(FileOps& ops, std::string* name, bool forWriting, Activity ac
     }
     if (candidates.size() > 1) {
       std::sort(candidates.begin(), candidates.end());
-      throw IoFailure{MapErrno(error), Site(Call::kOpen), error, candidates};
+      IoFailure failure{ReportCode(error), Site(Call::kOpen), error, candidates};
+      failure.path = path_;
+      throw failure;
     }
     if (candidates.size() == 1) {
       *name = candidates[0];
+      path_ = *name;
       error = ops_.Open(name->c_str(), forWriting, &fd);
     }
   }
-  CheckIo(error, Site(Call::kOpen));
+  Check(error, Call::kOpen);
   fd_ = fd;
 }
 
@@ -60,7 +58,7 @@ OpenFile::~OpenFile() {
 
 std::int64_t OpenFile::Size() {
   std::int64_t size = 0;
-  CheckIo(ops_.Size(fd_, &size), Site(Call::kSize));
+  Check(ops_.Size(fd_, &size), Call::kSize);
   return size;
 }
 
@@ -69,8 +67,7 @@ std::size_t OpenFile::Read(void* buffer, std::size_t count, std::int64_t offset)
   std::size_t total = 0;
   while (total < count) {
     std::size_t got = 0;
-    CheckIo(ops_.Read(fd_, bytes + total, count - total, offset + static_cast<std::int64_t>(total), &got),
-            Site(Call::kRead));
+    Check(ops_.Read(fd_, bytes + total, count - total, offset + static_cast<std::int64_t>(total), &got), Call::kRead);
     if (got == 0) break;
     total += got;
   }
@@ -80,7 +77,20 @@ std::size_t OpenFile::Read(void* buffer, std::size_t count, std::int64_t offset)
 void OpenFile::Close() {
   int fd = fd_;
   fd_ = -1;
-  CheckIo(ops_.Close(fd), Site(Call::kClose));
+  Check(ops_.Close(fd), Call::kClose);
+}
+
+std::size_t WriteAll(FileOps& ops, int fd, const std::uint8_t* bytes, std::size_t count, std::int64_t offset,
+                     int* error) {
+  std::size_t written = 0;
+  *error = 0;
+  while (written < count) {
+    std::size_t put = 0;
+    *error = ops.Write(fd, bytes + written, count - written, offset + static_cast<std::int64_t>(written), &put);
+    if (*error != 0 || put == 0) break;
+    written += put;
+  }
+  return written;
 }
 
 }  // namespace keldoran

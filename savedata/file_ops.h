@@ -1,6 +1,6 @@
 // The file operations the save data needs, as a thin layer over the system
-// calls, so that tests can make any one of them fail. Each returns 0 or an
-// errno value (or one of the program's own, kErrorNotRegularFile).
+// calls, so that tests can make any one of them fail. Each returns 0 or the
+// system's error number (or one of the program's own, kErrorNotRegularFile).
 #pragma once
 
 #include <cstddef>
@@ -13,11 +13,15 @@
 namespace keldoran {
 
 // Who may do what with a file: its permission bits, never setuid, setgid or
-// sticky, and its owner and group (-1 where the system keeps none).
+// sticky, its owner and group (-1 where the system keeps none), and its access
+// list (ACL) as the system stores it, empty where it has none. Where it has
+// one, the group's bits are those of the list's own entry for the file's
+// group, as far as its mask lets them through, never the mask's.
 struct FileMode {
   unsigned bits = 0;
   std::int64_t owner = -1;
   std::int64_t group = -1;
+  std::string access{};
 };
 
 class FileOps {
@@ -35,31 +39,47 @@ class FileOps {
   // without waiting (*taken false while another holds it), given back when
   // the file is closed.
   virtual int TryLock(int fd, bool* taken) = 0;
-  // For the backup: the mode of an open file; a new file, created where none
-  // is (never through a symbolic link), that only its owner may read; giving
-  // it the save's owner and group where the program may (as root, or a group
-  // of the user's own), then the save's permission bits (the group's only
-  // where it got the save's group); copying a range between the same offsets
-  // of two files; renaming over; removing; syncing a folder.
+  // Whether the name (through a symbolic link, too) still names the open
+  // file: false once another file has been put in its place, or none is there.
+  virtual int SameFile(int fd, const char* path, bool* same) = 0;
+
+  // For the backup. The mode of an open file.
   virtual int Permissions(int fd, FileMode* mode) = 0;
-  virtual int Create(const char* path, int* fd) = 0;
+  // A new file beside the named one, for no one but its owner, that no other run can
+  // open, remove or replace: one without a name where the system can make one
+  // (*name empty; it is gone if it is closed before Link), else one under a
+  // name of its own (the named one's, a dot and a random part).
+  virtual int CreateTemporary(const char* beside, int* fd, std::string* name) = 0;
+  // Gives a file made without a name one of its own beside the named one.
+  virtual int Link(int fd, const char* beside, std::string* name) = 0;
+  // Gives it the owner and group of the mode where the program may (as
+  // root, or a group of the user's own); then the mode's permission bits
+  // (the group's only where it got the mode's group); then the mode's access
+  // list, or none, where it got the group (where the list cannot be set, the
+  // bits stand).
   virtual int SetOwner(int fd, const FileMode& mode) = 0;
   virtual int SetBits(int fd, const FileMode& mode) = 0;
+  virtual int SetAccess(int fd, const FileMode& mode) = 0;
+  // The next range at or after from (below size) that holds data: holes in
+  // a sparse file are skipped. *start is size where no data is left.
+  virtual int NextData(int fd, std::int64_t from, std::int64_t size, std::int64_t* start, std::int64_t* end) = 0;
+  // Copies a range between the same offsets of two files.
   virtual int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) = 0;
+  // Sets the length of a file (the holes at its end).
+  virtual int SetSize(int fd, std::int64_t size) = 0;
   virtual int Rename(const char* from, const char* to) = 0;
   virtual int Remove(const char* path) = 0;
   virtual int SyncFolder(const char* path) = 0;
   // The names of a folder's entries ("." and ".." left out), to find a file
   // whose name differs only in case from the one asked for.
   virtual int List(const char* folder, std::vector<std::string>* names) = 0;
-
-  // The names the game's files were found under in this run (see OpenFile).
-  FoundNames found;
+  // Whether an error of Open says that no file has the name.
+  virtual bool NotFound(int error) const = 0;
 };
 
-// The real thing: stat, open, fstat, pread, pwrite, fsync, close, flock,
-// fchown, fchmod, copy_file_range, rename, unlink, readdir. A call that a signal cuts short is made
-// again, unless the signal asks the program to end.
+// The system's own (savedata/posix/file_ops.cpp, savedata/windows/file_ops.cpp).
+// A call that a signal cuts short is made again, unless the signal asks the
+// program to end.
 class SystemFileOps final : public FileOps {
  public:
   int Open(const char* path, bool forWriting, int* fd) override;
@@ -69,22 +89,34 @@ class SystemFileOps final : public FileOps {
   int Sync(int fd) override;
   int Close(int fd) override;
   int TryLock(int fd, bool* taken) override;
+  int SameFile(int fd, const char* path, bool* same) override;
   int Permissions(int fd, FileMode* mode) override;
-  int Create(const char* path, int* fd) override;
+  int CreateTemporary(const char* beside, int* fd, std::string* name) override;
+  int Link(int fd, const char* beside, std::string* name) override;
   int SetOwner(int fd, const FileMode& mode) override;
   int SetBits(int fd, const FileMode& mode) override;
+  int SetAccess(int fd, const FileMode& mode) override;
+  int NextData(int fd, std::int64_t from, std::int64_t size, std::int64_t* start, std::int64_t* end) override;
   int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) override;
+  int SetSize(int fd, std::int64_t size) override;
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;
   int SyncFolder(const char* path) override;
   int List(const char* folder, std::vector<std::string>* names) override;
+  bool NotFound(int error) const override;
+
+ private:
+  // Once the kernel has refused to copy between two files, the rest of the
+  // run copies by reads and writes without asking it again.
+  bool readWriteCopy_ = false;
 };
 
 // An open file that is closed, unchecked, if a failure leaves before Close.
-// Every failure is reported as a call of the activity it was opened for.
+// Every failure is reported as a call of the activity it was opened for, on
+// the name it was opened under.
 class OpenFile {
  public:
-  OpenFile(FileOps& ops, const char* path, bool forWriting, Activity activity);
+  OpenFile(FileOps& ops, std::string path, bool forWriting, Activity activity);
   // A game's file, as DOS finds it: under *name or, when no entry of the
   // folder has exactly that name, under the one entry that equals it ignoring
   // ASCII case; *name becomes the name opened. With several such entries
@@ -100,12 +132,21 @@ class OpenFile {
   void Close();
   FileOps& ops() { return ops_; }
   int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
   CallSite Site(Call call) const { return CallSite{activity_, call}; }
+  // Fails the call of this file's activity unless error is 0.
+  void Check(int error, Call call) const { CheckIo(error, Site(call), path_); }
 
  private:
   FileOps& ops_;
   Activity activity_;
+  std::string path_;
   int fd_ = -1;
 };
+
+// Writes count bytes at the offset, as far as the file takes them; returns
+// how many it took before a refusal (in *error, else 0) or a write that took none.
+std::size_t WriteAll(FileOps& ops, int fd, const std::uint8_t* bytes, std::size_t count, std::int64_t offset,
+                     int* error);
 
 }  // namespace keldoran

@@ -42,8 +42,8 @@ class TextReader {
 
 }  // namespace
 
-void LoadItemNames(FileOps& files, ItemNameTable& table) {
-  OpenFile file(files, &files.found.itemList, false, Activity::kItemList);
+void LoadItemNames(GameFiles& files, ItemNameTable& table) {
+  OpenFile file(files.ops, &files.itemList, false, Activity::kItemList);
   TextReader reader(file);
   for (std::string& name : table) name.clear();
   // Lines after item 600 have no entry; they are not read.

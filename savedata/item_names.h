@@ -4,8 +4,7 @@
 #include <array>
 #include <string>
 
-#include "failure/file_names.h"
-#include "savedata/file_ops.h"
+#include "savedata/game_files.h"
 
 namespace keldoran {
 
@@ -16,6 +15,6 @@ using ItemNameTable = std::array<std::string, kItemCount>;
 
 // Line n + 1 names item n. A carriage return ends a line (with a line feed
 // right after it), byte 26 ends the list, and only 22 characters of a line count.
-void LoadItemNames(FileOps& files, ItemNameTable& table);
+void LoadItemNames(GameFiles& files, ItemNameTable& table);
 
 }  // namespace keldoran

@@ -1,312 +1,25 @@
 #include "savedata/save_file.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <string>
 
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
-#include "failure/io_check.h"
-#include "console/signals.h"
-#include "savedata/backup.h"
+#include "savedata/name_search.h"
 
 namespace keldoran {
 namespace {
-
-// The kernel copies file pages into the read buffer several times faster
-// when it starts on a page boundary (a plain new[] of its size starts 16
-// bytes in).
-constexpr std::align_val_t kPageAlignment{4096};
-// Better still into memory backed by one huge page: no page faults and one
-// TLB entry for the whole buffer.
-constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
 bool IsLetterOrDigit(std::uint8_t b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
-#if defined(MADV_HUGEPAGE)
-// Whether the system grants huge pages to memory that asks for them: the
-// kernel's setting, where it has one to read.
-bool HugePagesGranted() {
-  std::FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
-  if (setting == nullptr) return true;  // no such setting: madvise decides
-  char text[128] = {};
-  text[std::fread(text, 1, sizeof text - 1, setting)] = '\0';
-  std::fclose(setting);
-  return std::strstr(text, "[never]") == nullptr;
-}
-#endif
-
-// Sequential bytes of an open file through one fixed buffer: a 2 MiB one in a
-// huge page where the search asks for that size and the system grants it, else
-// a page-aligned one (of the former size, which stays in the cache, where the
-// huge page is not to be had).
-class ByteStream {
- public:
-  ByteStream(OpenFile& file, std::size_t size) : file_(file), size_(size) {
-#if defined(MADV_HUGEPAGE)
-    if (size == kHugePage && HugePagesGranted()) {
-      // Mapped with room to spare, then trimmed to an aligned 2 MiB.
-      void* mapped = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (mapped != MAP_FAILED) {
-        auto start = reinterpret_cast<std::uintptr_t>(mapped);
-        std::uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<std::uintptr_t>(kHugePage - 1);
-        if (aligned > start) munmap(mapped, aligned - start);
-        if (std::uintptr_t end = start + 2 * kHugePage; end > aligned + kHugePage) {
-          munmap(reinterpret_cast<void*>(aligned + kHugePage), end - aligned - kHugePage);
-        }
-        mapped_ = reinterpret_cast<std::uint8_t*>(aligned);
-        if (madvise(mapped_, kHugePage, MADV_HUGEPAGE) == 0) {
-          data_ = mapped_;
-          return;
-        }
-        munmap(mapped_, kHugePage);
-        mapped_ = nullptr;
-      }
-    }
-#endif
-    if (size == kHugePage) size_ = kSmallBufferSize;
-    buffer_.reset(static_cast<std::uint8_t*>(::operator new[](size_, kPageAlignment)));
-    data_ = buffer_.get();
-  }
-  ~ByteStream() {
-#if defined(MADV_HUGEPAGE)
-    if (mapped_ != nullptr) munmap(mapped_, kHugePage);
-#endif
-  }
-  ByteStream(const ByteStream&) = delete;
-  ByteStream& operator=(const ByteStream&) = delete;
-
-  // The unread part of the buffer, refilled when empty; empty at the end of the file.
-  bool Fill() {
-    if (position_ < length_) return true;
-    CheckTermination();  // a long search still ends promptly when asked to
-    fileOffset_ += static_cast<std::int64_t>(length_);
-    length_ = file_.Read(data_, size_, fileOffset_);
-    position_ = 0;
-    return length_ != 0;
-  }
-  int Next() {
-    if (!Fill()) return -1;
-    return data_[position_++];
-  }
-  const std::uint8_t* data() const { return data_ + position_; }
-  std::size_t available() const { return length_ - position_; }
-  void Skip(std::size_t n) { position_ += n; }
-  std::int64_t Offset() const { return fileOffset_ + static_cast<std::int64_t>(position_); }
-
- private:
-  // Without a huge page, the buffer that stays in the processor's cache.
-  static constexpr std::size_t kSmallBufferSize = 128 * 1024;
-  OpenFile& file_;
-  std::size_t size_;
-  struct Release {
-    void operator()(std::uint8_t* p) const { ::operator delete[](p, kPageAlignment); }
-  };
-  std::unique_ptr<std::uint8_t[], Release> buffer_;
-#if defined(MADV_HUGEPAGE)
-  std::uint8_t* mapped_ = nullptr;  // the huge page, where there is one
-#endif
-  std::uint8_t* data_ = nullptr;
-  std::int64_t fileOffset_ = 0;
-  std::size_t length_ = 0;
-  std::size_t position_ = 0;
-};
-
-#if defined(__SSE2__)
-// From block on, in steps of 64 bytes while a whole step and one byte more
-// remain: the first step holding a byte a followed by a byte b. Returns the
-// step's start and sets *pairs to one bit per such a (none: nothing left).
-std::size_t FindPairsSse2(const std::uint8_t* data, std::size_t n, std::size_t block, std::uint8_t a,
-                          std::uint8_t b, std::uint64_t* pairs) {
-  const __m128i wantedA = _mm_set1_epi8(static_cast<char>(a));
-  const __m128i wantedB = _mm_set1_epi8(static_cast<char>(b));
-  for (; block + 65 <= n; block += 64) {
-    const auto* at = reinterpret_cast<const __m128i*>(data + block);
-    const auto* after = reinterpret_cast<const __m128i*>(data + block + 1);
-    auto lane = [&](int k) {
-      return _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(at + k), wantedA),
-                           _mm_cmpeq_epi8(_mm_loadu_si128(after + k), wantedB));
-    };
-    __m128i l0 = lane(0), l1 = lane(1), l2 = lane(2), l3 = lane(3);
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(l0, l1), _mm_or_si128(l2, l3))) == 0) continue;
-    auto bits = [](__m128i l) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(l))); };
-    *pairs = bits(l0) | bits(l1) << 16 | bits(l2) << 32 | bits(l3) << 48;
-    return block;
-  }
-  *pairs = 0;
-  return block;
-}
-
-__attribute__((target("avx2"))) std::size_t FindPairsAvx2(const std::uint8_t* data, std::size_t n,
-                                                          std::size_t block, std::uint8_t a, std::uint8_t b,
-                                                          std::uint64_t* pairs) {
-  const __m256i wantedA = _mm256_set1_epi8(static_cast<char>(a));
-  const __m256i wantedB = _mm256_set1_epi8(static_cast<char>(b));
-  for (; block + 65 <= n; block += 64) {
-    const auto* at = reinterpret_cast<const __m256i*>(data + block);
-    const auto* after = reinterpret_cast<const __m256i*>(data + block + 1);
-    __m256i l0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(at), wantedA),
-                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(after), wantedB));
-    __m256i l1 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(at + 1), wantedA),
-                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(after + 1), wantedB));
-    if (_mm256_testz_si256(_mm256_or_si256(l0, l1), _mm256_or_si256(l0, l1))) continue;
-    *pairs = static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(l0))) |
-             static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(l1))) << 32;
-    return block;
-  }
-  *pairs = 0;
-  return block;
-}
-
-using FindPairsFunction = std::size_t (*)(const std::uint8_t*, std::size_t, std::size_t, std::uint8_t, std::uint8_t,
-                                          std::uint64_t*);
-FindPairsFunction ChooseFindPairs() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? FindPairsAvx2 : FindPairsSse2;
-}
-FindPairsFunction FindPairs = ChooseFindPairs();
-#endif
-
-struct ScanResult {
-  enum Kind { kDone, kFound, kStraddle } kind;
-  std::size_t at;  // the match, or the attempt that needs bytes past the buffer
-};
-
-// Runs the one-pass match over the bytes of one buffer, for every attempt that
-// fits inside it. In ordinary data the first letter of a name recurs every few
-// hundred bytes, so candidates are taken from a bit mask of 64 bytes at a time
-// rather than from a library call per candidate.
-ScanResult ScanBuffer(const std::uint8_t* data, std::size_t n, std::string_view name) {
-  const auto first = static_cast<std::uint8_t>(name[0]);
-  const std::size_t length = name.size();
-  std::size_t next = 0;  // bytes before it were consumed by a failed attempt
-  // Tries the attempt at i; returns true when it decides the scan.
-  auto attempt = [&](std::size_t i, ScanResult* result) {
-    if (i + length > n) {
-      *result = {ScanResult::kStraddle, i};
-      return true;
-    }
-    std::size_t k = 1;
-    while (k < length && data[i + k] == static_cast<std::uint8_t>(name[k])) ++k;
-    if (k == length) {
-      *result = {ScanResult::kFound, i};
-      return true;
-    }
-    next = i + k + 1;  // the byte that ended the attempt is passed over too
-    return false;
-  };
-  ScanResult result{ScanResult::kDone, 0};
-  std::size_t tail = 0;
-#if defined(__SSE2__)
-  std::size_t block = 0;
-  const __m128i wanted = _mm_set1_epi8(static_cast<char>(first));
-  auto mask64 = [](const std::uint8_t* p, __m128i b) {
-    const auto* at = reinterpret_cast<const __m128i*>(p);
-    auto bits = [&](int lane) {
-      return static_cast<std::uint64_t>(
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at + lane), b))));
-    };
-    return bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
-  };
-  const auto second = length >= 2 ? static_cast<std::uint8_t>(name[1]) : first;
-  if (length >= 2 && second != first) {
-    // Most candidates fail on the second byte, consuming only it; that matters
-    // only when it is itself the first byte, in a run of them. So the bytes
-    // are taken in pairs, and a run before a pair decides by its parity
-    // whether the pair's start is tested at all.
-    auto tested = [&](std::size_t j) {  // data[j] is the first byte and j >= next
-      std::size_t r = j;
-      while (r > next && data[r - 1] == first) --r;
-      return (j - r) % 2 == 0;
-    };
-    for (;;) {
-      std::uint64_t pairs = 0;
-      block = FindPairs(data, n, block, first, second, &pairs);
-      if (pairs == 0) break;
-      while (pairs != 0) {
-        std::size_t i = block + static_cast<std::size_t>(__builtin_ctzll(pairs));
-        pairs &= pairs - 1;
-        if (i >= next && (i == next || data[i - 1] != first || tested(i)) && attempt(i, &result)) return result;
-      }
-      block += 64;
-    }
-    tail = std::max(block, next);
-    // A tested first byte just before the tail that failed on its second byte consumed the tail's first.
-    if (tail > next && tail < n && data[tail - 1] == first && data[tail] != second && tested(tail - 1)) ++tail;
-  } else {
-    for (; block + 64 <= n; block += 64) {
-      std::uint64_t mask = mask64(data + block, wanted);
-      while (mask != 0) {
-        std::size_t i = block + static_cast<std::size_t>(__builtin_ctzll(mask));
-        mask &= mask - 1;
-        if (i >= next && attempt(i, &result)) return result;
-      }
-    }
-    tail = std::max(block, next);
-  }
-#endif
-  for (std::size_t i = tail; i < n;) {
-    const void* hit = std::memchr(data + i, first, n - i);
-    if (hit == nullptr) break;
-    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data);
-    if (attempt(i, &result)) return result;
-    i = next;
-  }
-  return result;
-}
-
 }  // namespace
 
-bool UseSse2SearchOnly(bool only) {
-#if defined(__SSE2__)
-  FindPairs = only ? FindPairsSse2 : ChooseFindPairs();
-  return true;
-#else
-  (void)only;
-  return false;
-#endif
-}
-
-std::int64_t SearchName(OpenFile& file, std::string_view name, std::size_t bufferSize) {
-  ByteStream stream(file, bufferSize);
-  while (stream.Fill()) {
-    if (name.empty()) {  // nothing can match, but the whole file is still read
-      stream.Skip(stream.available());
-      continue;
-    }
-    ScanResult scan = ScanBuffer(stream.data(), stream.available(), name);
-    if (scan.kind == ScanResult::kFound) return stream.Offset() + static_cast<std::int64_t>(scan.at);
-    if (scan.kind == ScanResult::kDone) {
-      stream.Skip(stream.available());
-      continue;
-    }
-    // An attempt that runs past the buffer goes on byte by byte across the refill.
-    stream.Skip(scan.at + 1);
-    const std::int64_t start = stream.Offset() - 1;
-    std::size_t k = 1;
-    while (k < name.size() && stream.Next() == static_cast<std::uint8_t>(name[k])) ++k;  // -1 at the end
-    if (k == name.size()) return start;
-  }
-  return -1;
-}
-
-SearchResult FindCharacter(Console& console, FileOps& files, std::string_view typedName) {
+SearchResult FindCharacter(Console& console, GameFiles& files, std::string_view typedName) {
   WriteAt(console, "PLEASE WAIT", 0, 23, colours::kBlinkingWhite);
   UpdateScreen(console);  // it covers the search, which may take a while
   // The save file is looked up here, at the run's first open of it.
-  OpenFile file(files, &files.found.saveFile, true, Activity::kSearch);
+  OpenFile file(files.ops, &files.saveFile, true, Activity::kSearch);
   std::int64_t offset = SearchName(file, typedName);
   file.Close();
   SearchResult result;
@@ -315,8 +28,8 @@ SearchResult FindCharacter(Console& console, FileOps& files, std::string_view ty
   return result;
 }
 
-void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& currentIndex) {
-  OpenFile file(files, files.found.saveFile.c_str(), true, Activity::kRoster);
+void LoadRoster(GameFiles& files, std::int64_t nameOffset, Roster& roster, int& currentIndex) {
+  OpenFile file(files.ops, files.saveFile, true, Activity::kRoster);
   const std::int64_t size = file.Size();
   for (RosterEntry& entry : roster) entry.name.clear();
   std::uint8_t block[kRecordSize];
@@ -335,8 +48,8 @@ void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& cu
   file.Close();
 }
 
-void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record, RecordSnapshot* seen) {
-  OpenFile file(files, files.found.saveFile.c_str(), true, Activity::kReadRecord);
+void ReadCharacter(GameFiles& files, std::int64_t offset, CharacterRecord& record, RecordSnapshot* seen) {
+  OpenFile file(files.ops, files.saveFile, true, Activity::kReadRecord);
   std::uint8_t block[kRecordSize];
   std::size_t n = file.Read(block, kRecordSize, offset);
   std::memcpy(record.bytes.data(), block, n);
@@ -345,98 +58,6 @@ void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record,
     seen->count = n;
   }
   file.Close();
-}
-
-namespace {
-
-constexpr int kLockStepMs = 50;
-
-// Another run's save holds the lock through its backup and its write; this
-// one waits its turn, noticing the interrupt key and a request to end as
-// every wait does.
-void WaitForLock(Console& console, OpenFile& file) {
-  for (;;) {
-    bool taken = false;
-    CheckIo(file.ops().TryLock(file.fd(), &taken), file.Site(Call::kLock));
-    if (taken) {
-      CheckTermination();
-      return;
-    }
-    console.device.Poll();
-    CheckInterrupt(console);
-    Delay(console, kLockStepMs);
-  }
-}
-
-// Reads the record's place again into now: unless it still holds every byte
-// this run last read or wrote there, the file changed under the editor.
-void CheckUnchanged(OpenFile& file, std::int64_t offset, const RecordSnapshot& seen, std::uint8_t* now) {
-  const std::size_t got = file.Read(now, seen.count, offset);
-  if (got < seen.count || std::memcmp(now, seen.bytes.data(), seen.count) != 0) {
-    FailIo(kErrorFileChanged, file.Site(Call::kCompare));
-  }
-}
-
-}  // namespace
-
-void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const CharacterRecord& record,
-                    RecordSnapshot& seen, bool makeBackup) {
-  WriteAt(console, "SAVING", 36, 23, colours::kBlinkingWhite);
-  // The lock and the backup are taken during the wait, which gets no longer
-  // unless they take longer.
-  const auto start = std::chrono::steady_clock::now();
-  UpdateScreen(console);
-  OpenFile lock(files, files.found.saveFile.c_str(), true, Activity::kSave);
-  WaitForLock(console, lock);
-  // What the file holds now, also to put back if the device refuses part of the write.
-  std::uint8_t original[kRecordSize];
-  // A save that would fail leaves the backup of the save as it was before.
-  CheckUnchanged(lock, offset, seen, original);
-  if (makeBackup) {
-    MakeBackup(files);
-    CheckTermination();
-  }
-  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  Delay(console, std::max(0, kSaveWaitMs - static_cast<int>(spent.count())));
-
-  // The game may have saved during the wait, a new file in the old one's
-  // place: the record goes into the file that the name holds now, or nowhere.
-  OpenFile file(files, files.found.saveFile.c_str(), true, Activity::kSave);
-  CheckUnchanged(file, offset, seen, original);
-  // The last moment at which a request to end still leaves the file as it was.
-  CheckTermination();
-  const std::size_t count = seen.count;
-  std::size_t written = 0;
-  int error = 0;
-  while (written < count) {
-    std::size_t put = 0;
-    error = files.Write(file.fd(), record.bytes.data() + written, count - written,
-                        offset + static_cast<std::int64_t>(written), &put);
-    if (error != 0 || put == 0) break;
-    written += put;
-  }
-  if (written < count) {
-    // Leave the record as it was rather than half new, half old.
-    std::size_t restored = 0;
-    while (restored < written) {
-      std::size_t put = 0;
-      if (files.Write(file.fd(), original + restored, written - restored, offset + static_cast<std::int64_t>(restored),
-                      &put) != 0 ||
-          put == 0) {
-        break;
-      }
-      restored += put;
-    }
-    files.Sync(file.fd());
-    if (error != 0) FailIo(error, file.Site(Call::kWrite));
-    FailShortWrite(file.Site(Call::kWrite));
-  }
-  std::memcpy(seen.bytes.data(), record.bytes.data(), count);
-  CheckIo(files.Sync(file.fd()), file.Site(Call::kSync));
-  file.Close();
-  lock.Close();  // which gives the lock back
-
-  WriteAt(console, "      ", 36, 23, colours::kBlack);
 }
 
 }  // namespace keldoran

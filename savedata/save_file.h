@@ -1,5 +1,6 @@
-// Every access to the game's save file. Each operation opens the file, does
-// its work and closes it again; the file is never open in between.
+// Reading the game's save file: the search for the party, its names and one
+// character. Each operation opens the file, does its work and closes it
+// again; the file is never open in between. Writing is in save_write.h.
 #pragma once
 
 #include <array>
@@ -8,14 +9,12 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "failure/file_names.h"
 #include "savedata/character_record.h"
-#include "savedata/file_ops.h"
+#include "savedata/game_files.h"
 
 namespace keldoran {
 
 constexpr int kRosterSize = 7;
-constexpr int kSaveWaitMs = 3000;
 
 struct RosterEntry {
   std::string name;               // letters and digits of the record's first seven bytes
@@ -32,23 +31,10 @@ struct SearchResult {
 
 // Searches the save file once, front to back, for the typed name; shows
 // "PLEASE WAIT" meanwhile and leaves it on the screen.
-SearchResult FindCharacter(Console& console, FileOps& files, std::string_view typedName);
-
-// The search on its own, over an open file: the offset of the first match that
-// the one-pass scan finds, or -1. A failed attempt passes over every byte it read.
-// The read size was chosen by timing the search through the real program:
-// one huge page of 2 MiB (where the system has none, a smaller buffer that
-// stays in the cache). Tests may ask for another, to reach the buffer's edges
-// with small files.
-constexpr std::size_t kSearchBufferSize = 2 * 1024 * 1024;
-std::int64_t SearchName(OpenFile& file, std::string_view name, std::size_t bufferSize = kSearchBufferSize);
-
-// For tests on machines with AVX2: the search with SSE2 alone (or back to the
-// best the machine has). Returns false where there is no vector code.
-bool UseSse2SearchOnly(bool only);
+SearchResult FindCharacter(Console& console, GameFiles& files, std::string_view typedName);
 
 // Fills the roster from the blocks of 584 bytes that follow the name; sets currentIndex to 1.
-void LoadRoster(FileOps& files, std::int64_t nameOffset, Roster& roster, int& currentIndex);
+void LoadRoster(GameFiles& files, std::int64_t nameOffset, Roster& roster, int& currentIndex);
 
 // What this run last read or wrote at a record's place, and how many bytes
 // of it the file then held: the guard of the next save there.
@@ -59,16 +45,6 @@ struct RecordSnapshot {
 
 // Reads up to 584 bytes at the offset; bytes past the end of the file keep
 // what the buffer held. With seen, also keeps what was read there.
-void ReadCharacter(FileOps& files, std::int64_t offset, CharacterRecord& record, RecordSnapshot* seen = nullptr);
-
-// Shows "SAVING", takes the save file's lock (waiting while another run
-// saves), waits (making the backup meanwhile, when asked), writes the record
-// at the offset and blanks the message. Only the bytes seen were read there
-// are written, so the file never grows; nothing is written (116) unless the
-// file still holds every one of them (the game or another run saved
-// meanwhile), nor once the program is asked to end. Afterwards seen holds
-// what was written.
-void WriteCharacter(Console& console, FileOps& files, std::int64_t offset, const CharacterRecord& record,
-                    RecordSnapshot& seen, bool makeBackup = false);
+void ReadCharacter(GameFiles& files, std::int64_t offset, CharacterRecord& record, RecordSnapshot* seen = nullptr);
 
 }  // namespace keldoran

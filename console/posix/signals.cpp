@@ -1,5 +1,5 @@
-#include "console/signals.h"
-
+// The handlers of console/platform.h on Unix, and the crash handler's way of
+// giving the terminal back.
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,18 +8,17 @@
 #include <csignal>
 #include <cstring>
 
-#include "failure/io_check.h"
+#include "console/platform.h"
+#include "console/posix/crash_restore.h"
+#include "console/signals.h"
 
 namespace keldoran {
 namespace {
 
-volatile std::sig_atomic_t interruptFlag = 0;
-volatile std::sig_atomic_t terminationFlag = 0;
-volatile std::sig_atomic_t resizeFlag = 0;
-
-extern "C" void OnInterrupt(int) { interruptFlag = 1; }
-extern "C" void OnTerminate(int signal) { terminationFlag = signal; }
-extern "C" void OnResize(int) { resizeFlag = 1; }
+extern "C" void OnInterrupt(int) { RaiseInterrupt(); }
+extern "C" void OnTerminate(int signal) { RequestTermination(signal); }
+extern "C" void OnResize(int) { NoteResize(); }
+extern "C" void OnContinue(int) { NoteContinued(); }
 
 // Only async-signal-safe calls from here: write, tcsetattr, signal, raise.
 char crashBytes[4096];
@@ -74,6 +73,7 @@ void InstallSignalHandlers() {
   Install(SIGTERM, OnTerminate);
   Install(SIGHUP, OnTerminate);
   Install(SIGWINCH, OnResize);
+  Install(SIGCONT, OnContinue);
   std::signal(SIGQUIT, SIG_IGN);
   // Ctrl+Z is an ordinary key in the program; a stop signal arriving after the
   // terminal is given back, before the exit, must not stop it either.
@@ -84,6 +84,8 @@ void InstallSignalHandlers() {
   std::signal(SIGXFSZ, SIG_IGN);
   InstallCrashHandlers();
 }
+
+int SignalToEndBy(int request) { return request; }
 
 void SetCrashRestore(const termios& modes, std::string_view endBytes) {
   crashLength = 0;  // a crash meanwhile sends none of the bytes rather than half of them
@@ -98,25 +100,5 @@ void SetCrashRestore(const termios& modes, std::string_view endBytes) {
 }
 
 void ClearCrashRestore() { crashArmed = 0; }
-
-bool InterruptPending() { return interruptFlag != 0; }
-void RaiseInterrupt() { interruptFlag = 1; }
-void ClearInterrupt() { interruptFlag = 0; }
-
-int TerminationSignal() { return terminationFlag; }
-
-void CheckTermination() {
-  if (int signal = terminationFlag; signal != 0) throw ProgramExit{128 + signal, signal};
-}
-
-void RequestTermination(int signal) { terminationFlag = signal; }
-
-bool ResizePending() { return resizeFlag != 0; }
-
-bool TestAndClearResize() {
-  if (resizeFlag == 0) return false;
-  resizeFlag = 0;
-  return true;
-}
 
 }  // namespace keldoran

@@ -7,8 +7,8 @@
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
+#include "console/platform.h"
 #include "console/signals.h"
-#include "console/system_console.h"
 #include "console/windows/signals.h"
 
 namespace keldoran {
@@ -248,41 +248,39 @@ int WindowsConsoleDevice::ReadInputEvents() {
       std::optional<DosKey> key = Translate(records[i].Event.KeyEvent);
       // Keys typed while the console is too small to show the editor are dropped.
       if (!key || tooSmall_) continue;
-      for (WORD n = std::max<WORD>(1, records[i].Event.KeyEvent.wRepeatCount); n > 0; --n) queue_.push_back(*key);
+      for (WORD n = std::max<WORD>(1, records[i].Event.KeyEvent.wRepeatCount); n > 0; --n) keys_.Add(*key);
     }
   }
   return 0;
 }
 
 int WindowsConsoleDevice::ReadKey(std::optional<DosKey>* key) {
-  for (;;) {
-    if (!queue_.empty()) {
-      *key = queue_.front();
-      queue_.pop_front();
-      return 0;
-    }
-    if (InterruptPending() || TerminationSignal() != 0 || ResizePending()) return 0;
+  return keys_.Next(key, [&]() -> std::optional<int> {
     HANDLE waits[2] = {in_, SignalWakeEvent()};
     DWORD woke = WaitForMultipleObjects(waits[1] != nullptr ? 2 : 1, waits, FALSE, INFINITE);
     if (woke == WAIT_FAILED) return LastError();
     if (woke == WAIT_OBJECT_0 + 1) return 0;  // the control handler: the caller looks at the flags
     if (int error = ReadInputEvents(); error != 0) return error;
-  }
+    return std::nullopt;
+  });
 }
 
 void WindowsConsoleDevice::Poll() { ReadInputEvents(); }
 
 void WindowsConsoleDevice::DiscardTypeAhead() {
   FlushConsoleInputBuffer(in_);
-  queue_.clear();
+  keys_.Clear();
 }
 
 int WindowsConsoleDevice::Delay(int milliseconds) {
-  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
-  if (SignalWakeEvent() == nullptr || WaitForSingleObject(SignalWakeEvent(), static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0) {
-    if (SignalWakeEvent() == nullptr) Sleep(static_cast<DWORD>(milliseconds));
+  HANDLE wake = SignalWakeEvent();
+  if (wake == nullptr) {
+    Sleep(static_cast<DWORD>(milliseconds));
     return 0;
   }
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  // Only the control handler's event cuts the wait short.
+  if (WaitForSingleObject(wake, static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0) return 0;
   const ULONGLONG now = GetTickCount64();
   return now >= end ? 0 : static_cast<int>(std::max<ULONGLONG>(end - now, 1));
 }

@@ -3,11 +3,11 @@
 // events, with their control-key state, into DOS key presses.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <string>
 
 #include "console/console.h"
+#include "console/key_queue.h"
 
 namespace keldoran {
 
@@ -50,7 +50,7 @@ class WindowsConsoleDevice final : public ConsoleDevice {
   bool beep_ = false;
   bool presentedValid_ = false;
   Screen presented_{};
-  std::deque<DosKey> queue_;
+  KeyQueue keys_;
 };
 
 }  // namespace keldoran

@@ -5,7 +5,5 @@ namespace keldoran {
 
 // An event that the handler sets, so that a wait for a key or a delay wakes up.
 void* SignalWakeEvent();
-// A change of the console's size, seen among its input events.
-void NoteResize();
 
 }  // namespace keldoran

@@ -1,19 +1,17 @@
-// The Unix side of the failure table: errno values onto the DOS codes.
+// The Unix side of the failure path: errno values onto the DOS codes.
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "failure/io_check.h"
+#include "failure/platform.h"
 
 namespace keldoran {
 
-// The system's own words for its error number.
-std::string SystemMessage(int error) { return std::strerror(error); }
+std::string SystemErrorWords(int systemError) { return std::strerror(systemError); }
 
-int MapErrno(int error) {
-  switch (error) {
-    case kErrorNotRegularFile: return 5;
-    case kErrorFileChanged: return kFileChangedCode;
+int ReportCodeOfSystemError(int systemError) {
+  switch (systemError) {
     case ENOENT: return 2;
     case ENOTDIR: return 3;
     case EMFILE:
@@ -27,8 +25,8 @@ int MapErrno(int error) {
     default: break;
   }
   // The report has three digits; an exit status has eight bits.
-  if (error <= 0 || error > 255) return 255;
-  return error;
+  if (systemError <= 0 || systemError > 255) return 255;
+  return systemError;
 }
 
 }  // namespace keldoran

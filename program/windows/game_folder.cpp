@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "failure/io_check.h"
+#include "failure/platform.h"
 
 namespace keldoran {
 
@@ -14,7 +14,7 @@ bool EnterGameFolder(const char* folder, std::string* why) {
     return false;
   }
   if (attributes != INVALID_FILE_ATTRIBUTES && SetCurrentDirectoryA(folder)) return true;
-  *why = SystemMessage(static_cast<int>(GetLastError()));
+  *why = SystemErrorWords(static_cast<int>(GetLastError()));
   return false;
 }
 

@@ -7,8 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if __has_include(<sys/random.h>)
+#include <sys/random.h>
+#endif
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "console/signals.h"
@@ -30,10 +39,84 @@ auto Retried(Call call) {
   }
 }
 
+// The same for the calls that clean up after a failure, which may run while
+// the program is already on its way out: they never throw.
+template <typename Call>
+auto RetriedQuietly(Call call) {
+  for (int attempt = 0;; ++attempt) {
+    auto result = call();
+    if (!(result < 0 && errno == EINTR) || attempt == 100) return result;
+  }
+}
+
 int RegularOrWhy(const struct stat& info) {
   if (S_ISDIR(info.st_mode)) return EISDIR;
   return S_ISREG(info.st_mode) ? 0 : kErrorNotRegularFile;
 }
+
+// The folder a name is in, for the calls that make a file beside it.
+std::string FolderOf(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  if (slash == nullptr) return ".";
+  return slash == name ? std::string("/") : std::string(name, slash);
+}
+
+// A part of a name that no other run can foresee.
+std::string RandomPart() {
+  std::uint8_t bytes[6] = {};
+  bool random = false;
+#if __has_include(<sys/random.h>)
+  random = getentropy(bytes, sizeof bytes) == 0;
+#endif
+  if (!random) {
+    // Unforeseeable enough with O_EXCL behind it, which makes it unique.
+    auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    now ^= static_cast<std::uint64_t>(::getpid()) << 40;
+    for (std::uint8_t& byte : bytes) {
+      byte = static_cast<std::uint8_t>(now);
+      now = now * 6364136223846793005u + 1442695040888963407u;
+    }
+  }
+  char text[2 * sizeof bytes + 1];
+  for (std::size_t i = 0; i < sizeof bytes; ++i) std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
+  return text;
+}
+
+constexpr int kNameAttempts = 100;
+
+// The name beside, a dot and a random part. (Put together piece by piece: GCC 12 sees
+// an overlap that is not there in a sum of strings.)
+std::string NameBeside(const char* beside) {
+  std::string name = beside;
+  name += '.';
+  name += RandomPart();
+  return name;
+}
+
+#if defined(__linux__)
+// The access list as Linux keeps it: a version, then entries of a tag, the
+// rights and an id, little-endian.
+constexpr const char* kAccessListName = "system.posix_acl_access";
+constexpr std::uint16_t kTagGroupOwner = 0x04;
+constexpr std::uint16_t kTagMask = 0x10;
+
+bool NoAccessList(int error) { return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP; }
+
+// The rights of the file's group under the list: its own entry's, as far as
+// the mask lets them through; -1 where the list has no such entry.
+int GroupRights(const std::string& list) {
+  auto word = [&](std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(list[at]) | static_cast<std::uint8_t>(list[at + 1]) << 8);
+  };
+  int group = -1;
+  int mask = 7;
+  for (std::size_t at = 4; at + 8 <= list.size(); at += 8) {
+    if (word(at) == kTagGroupOwner) group = word(at + 2) & 7;
+    if (word(at) == kTagMask) mask = word(at + 2) & 7;
+  }
+  return group < 0 ? -1 : group & mask;
+}
+#endif
 
 }  // namespace
 
@@ -94,6 +177,19 @@ int SystemFileOps::TryLock(int fd, bool* taken) {
   return 0;
 }
 
+int SystemFileOps::SameFile(int fd, const char* path, bool* same) {
+  struct stat opened {};
+  if (Retried([&] { return ::fstat(fd, &opened); }) != 0) return errno;
+  struct stat named {};
+  if (Retried([&] { return ::stat(path, &named); }) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return errno;
+    *same = false;  // nothing there now, as while the game puts a new file in place
+    return 0;
+  }
+  *same = opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  return 0;
+}
+
 int SystemFileOps::Permissions(int fd, FileMode* mode) {
   struct stat info {};
   if (Retried([&] { return ::fstat(fd, &info); }) != 0) return errno;
@@ -101,14 +197,79 @@ int SystemFileOps::Permissions(int fd, FileMode* mode) {
   mode->bits = info.st_mode & 0777;
   mode->owner = info.st_uid;
   mode->group = info.st_gid;
+  mode->access.clear();
+#if defined(__linux__)
+  for (;;) {
+    ssize_t length = Retried([&] { return ::fgetxattr(fd, kAccessListName, nullptr, 0); });
+    if (length < 0) return NoAccessList(errno) ? 0 : errno;
+    mode->access.resize(static_cast<std::size_t>(length));
+    ssize_t got = Retried([&] { return ::fgetxattr(fd, kAccessListName, mode->access.data(), mode->access.size()); });
+    if (got < 0 && errno == ERANGE) continue;  // it grew meanwhile
+    if (got < 0) return NoAccessList(errno) ? (mode->access.clear(), 0) : errno;
+    mode->access.resize(static_cast<std::size_t>(got));
+    break;
+  }
+  // With a list, the group's bits are its mask: the group's own rights are in the list.
+  if (int rights = GroupRights(mode->access); rights >= 0) {
+    mode->bits = (mode->bits & ~0070u) | static_cast<unsigned>(rights) << 3;
+  }
+#endif
   return 0;
 }
 
-int SystemFileOps::Create(const char* path, int* fd) {
-  int result = Retried([&] { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
-  if (result < 0) return errno;
-  *fd = result;
-  return 0;
+int SystemFileOps::CreateTemporary(const char* beside, int* fd, std::string* name) {
+#if defined(O_TMPFILE)
+  const std::string folder = FolderOf(beside);
+  int anonymous = Retried([&] { return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+  if (anonymous >= 0) {
+    *fd = anonymous;
+    name->clear();
+    return 0;
+  }
+  // Older kernels and some file systems make no file without a name.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+#endif
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string candidate = NameBeside(beside);
+    int result = Retried([&] {
+      return ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    });
+    if (result >= 0) {
+      *fd = result;
+      *name = candidate;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int SystemFileOps::Link(int fd, const char* beside, std::string* name) {
+#if defined(O_TMPFILE)
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string candidate = NameBeside(beside);
+    // Through the process's own view of its descriptors, which any user may
+    // link from; where that is not mounted, the descriptor itself, which
+    // needs a privilege.
+    int result = Retried([&] { return ::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW); });
+    if (result != 0 && errno == ENOENT) {
+      result = Retried([&] { return ::linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH); });
+    }
+    if (result == 0) {
+      *name = candidate;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+#else
+  (void)fd;
+  (void)beside;
+  (void)name;
+  return ENOSYS;  // CreateTemporary always gives a name here
+#endif
 }
 
 int SystemFileOps::SetOwner(int fd, const FileMode& mode) {
@@ -139,40 +300,95 @@ int SystemFileOps::SetBits(int fd, const FileMode& mode) {
   return Retried([&] { return ::fchmod(fd, static_cast<mode_t>(bits)); }) != 0 ? errno : 0;
 }
 
-int SystemFileOps::Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) {
-#if defined(KELDORAN_HAVE_COPY_FILE_RANGE)
-  off_t in = offset;
-  off_t out = offset;
-  ssize_t result = Retried([&] { return ::copy_file_range(from, &in, to, &out, count, 0); });
-  if (result >= 0) {
-    *copied = static_cast<std::size_t>(result);
+int SystemFileOps::SetAccess(int fd, const FileMode& mode) {
+#if defined(__linux__)
+  struct stat info {};
+  if (Retried([&] { return ::fstat(fd, &info); }) != 0) return errno;
+  // The list speaks of the save's group; a copy in another group gets none,
+  // nor one that the folder's default list gave it.
+  const bool sameGroup = mode.group < 0 || static_cast<std::int64_t>(info.st_gid) == mode.group;
+  if (mode.access.empty() || !sameGroup) {
+    if (Retried([&] { return ::fremovexattr(fd, kAccessListName); }) == 0 || NoAccessList(errno)) return 0;
+    return errno;
+  }
+  if (Retried([&] { return ::fsetxattr(fd, kAccessListName, mode.access.data(), mode.access.size(), 0); }) == 0) {
     return 0;
   }
-  if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+  // Where the list cannot be given, the bits already grant no more than it.
+  if (NoAccessList(errno) || errno == EPERM || errno == EINVAL) return 0;
+  return errno;
+#else
+  (void)fd;
+  (void)mode;
+  return 0;
+#endif
+}
+
+int SystemFileOps::NextData(int fd, std::int64_t from, std::int64_t size, std::int64_t* start, std::int64_t* end) {
+  *start = from;
+  *end = size;
+  if (from >= size) {
+    *start = size;
+    return 0;
+  }
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+  off_t data = Retried([&] { return ::lseek(fd, from, SEEK_DATA); });
+  if (data < 0) {
+    if (errno == ENXIO) {  // only a hole is left
+      *start = size;
+      return 0;
+    }
+    // A file system that cannot tell: all of it is data.
+    return errno == EINVAL || errno == EOPNOTSUPP ? 0 : errno;
+  }
+  off_t hole = Retried([&] { return ::lseek(fd, data, SEEK_HOLE); });
+  if (hole < 0) return errno == ENXIO ? (*start = size, 0) : errno;
+  *start = std::min<std::int64_t>(data, size);
+  *end = std::min<std::int64_t>(hole, size);
+#else
+  (void)fd;
+#endif
+  return 0;
+}
+
+int SystemFileOps::Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) {
+#if defined(KELDORAN_HAVE_COPY_FILE_RANGE)
+  if (!readWriteCopy_) {
+    off_t in = offset;
+    off_t out = offset;
+    ssize_t result = Retried([&] { return ::copy_file_range(from, &in, to, &out, count, 0); });
+    if (result >= 0) {
+      *copied = static_cast<std::size_t>(result);
+      return 0;
+    }
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+    readWriteCopy_ = true;
+  }
 #endif
   // Where the kernel cannot copy between these files, or the system has no
   // such call: read and write.
   unsigned char buffer[64 * 1024];
   std::size_t got = 0;
   if (int error = Read(from, buffer, std::min(count, sizeof buffer), offset, &got); error != 0) return error;
-  std::size_t put = 0;
-  while (put < got) {
-    std::size_t now = 0;
-    if (int error = Write(to, buffer + put, got - put, offset + static_cast<std::int64_t>(put), &now); error != 0) {
-      return error;
-    }
-    if (now == 0) return ENOSPC;
-    put += now;
-  }
+  int error = 0;
+  std::size_t put = WriteAll(*this, to, buffer, got, offset, &error);
+  if (error != 0) return error;
+  if (put < got) return ENOSPC;
   *copied = got;
   return 0;
+}
+
+int SystemFileOps::SetSize(int fd, std::int64_t size) {
+  return Retried([&] { return ::ftruncate(fd, static_cast<off_t>(size)); }) != 0 ? errno : 0;
 }
 
 int SystemFileOps::Rename(const char* from, const char* to) {
   return Retried([&] { return ::rename(from, to); }) != 0 ? errno : 0;
 }
 
-int SystemFileOps::Remove(const char* path) { return Retried([&] { return ::unlink(path); }) != 0 ? errno : 0; }
+int SystemFileOps::Remove(const char* path) {
+  return RetriedQuietly([&] { return ::unlink(path); }) != 0 ? errno : 0;
+}
 
 int SystemFileOps::SyncFolder(const char* path) {
   int fd = Retried([&] { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
@@ -208,5 +424,7 @@ int SystemFileOps::List(const char* folder, std::vector<std::string>* names) {
   ::closedir(entries);
   return error;
 }
+
+bool SystemFileOps::NotFound(int error) const { return error == ENOENT; }
 
 }  // namespace keldoran

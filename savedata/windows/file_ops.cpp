@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "console/signals.h"
@@ -49,6 +50,34 @@ OVERLAPPED At(std::int64_t offset) {
 }
 
 constexpr DWORD kChunk = 64 * 1024 * 1024;
+
+// A part of a name that no other run can foresee (CREATE_NEW makes it unique).
+std::string RandomPart() {
+  static unsigned counter = 0;
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  auto state = static_cast<unsigned long long>(now.QuadPart) ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 40) ^
+               (static_cast<unsigned long long>(++counter) << 20) ^ GetTickCount64();
+  char text[16];
+  for (int i = 0; i < 12; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    text[i] = "0123456789abcdef"[(state >> 59) & 15];
+  }
+  text[12] = '\0';
+  return text;
+}
+
+// The name beside, a dot and a random part. (Put together piece by piece: GCC 12 sees
+// an overlap that is not there in a sum of strings.)
+std::string NameBeside(const char* beside) {
+  std::string name = beside;
+  name += '.';
+  name += RandomPart();
+  return name;
+}
+
+// A file's identity: its volume and its index there.
+bool IdentityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) { return GetFileInformationByHandle(handle, info) != 0; }
 
 }  // namespace
 
@@ -124,39 +153,78 @@ int SystemFileOps::TryLock(int fd, bool* taken) {
   return 0;
 }
 
-// Windows keeps no permission bits; the backup gets the system's defaults.
+int SystemFileOps::SameFile(int fd, const char* path, bool* same) {
+  BY_HANDLE_FILE_INFORMATION opened{};
+  if (!IdentityOf(HandleOf(fd), &opened)) return LastError();
+  // Opened for no access at all, only to be looked at: nobody's use of the file is in the way.
+  HANDLE named = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return static_cast<int>(error);
+    *same = false;  // nothing there now, as while the game puts a new file in place
+    return 0;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = IdentityOf(named, &info);
+  const int error = known ? 0 : LastError();
+  CloseHandle(named);
+  if (!known) return error;
+  *same = info.dwVolumeSerialNumber == opened.dwVolumeSerialNumber &&
+          info.nFileIndexHigh == opened.nFileIndexHigh && info.nFileIndexLow == opened.nFileIndexLow;
+  return 0;
+}
+
+// Windows keeps no permission bits; the backup gets the folder's access rights.
 int SystemFileOps::Permissions(int fd, FileMode* mode) {
   if (HandleOf(fd) == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
   *mode = FileMode{};
   return 0;
 }
 
-int SystemFileOps::Create(const char* path, int* fd) {
-  HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastError();
-  *fd = Keep(handle);
+int SystemFileOps::CreateTemporary(const char* beside, int* fd, std::string* name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = NameBeside(beside);
+    HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      *fd = Keep(handle);
+      *name = candidate;
+      return 0;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return LastError();
+  }
+  return ERROR_FILE_EXISTS;
+}
+
+// CreateTemporary always gives a name here.
+int SystemFileOps::Link(int, const char*, std::string*) { return ERROR_NOT_SUPPORTED; }
+
+int SystemFileOps::SetOwner(int, const FileMode&) { return 0; }
+int SystemFileOps::SetBits(int, const FileMode&) { return 0; }
+int SystemFileOps::SetAccess(int, const FileMode&) { return 0; }
+
+// All of the file is data here.
+int SystemFileOps::NextData(int, std::int64_t from, std::int64_t size, std::int64_t* start, std::int64_t* end) {
+  *start = std::min(from, size);
+  *end = size;
   return 0;
 }
 
-// The new file inherits the folder's access rights.
-int SystemFileOps::SetOwner(int, const FileMode&) { return 0; }
-int SystemFileOps::SetBits(int, const FileMode&) { return 0; }
+int SystemFileOps::SetSize(int fd, std::int64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = size;
+  return SetFileInformationByHandle(HandleOf(fd), FileEndOfFileInfo, &end, sizeof end) ? 0 : LastError();
+}
 
 int SystemFileOps::Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) {
   static std::vector<unsigned char> buffer(1024 * 1024);
   std::size_t got = 0;
   if (int error = Read(from, buffer.data(), std::min(count, buffer.size()), offset, &got); error != 0) return error;
-  std::size_t put = 0;
-  while (put < got) {
-    std::size_t now = 0;
-    if (int error = Write(to, buffer.data() + put, got - put, offset + static_cast<std::int64_t>(put), &now);
-        error != 0) {
-      return error;
-    }
-    if (now == 0) return ERROR_DISK_FULL;
-    put += now;
-  }
+  int error = 0;
+  const std::size_t put = WriteAll(*this, to, buffer.data(), got, offset, &error);
+  if (error != 0) return error;
+  if (put < got) return ERROR_DISK_FULL;
   *copied = got;
   return 0;
 }
@@ -189,5 +257,7 @@ int SystemFileOps::List(const char*, std::vector<std::string>* names) {
   names->clear();
   return 0;
 }
+
+bool SystemFileOps::NotFound(int error) const { return error == ERROR_FILE_NOT_FOUND; }
 
 }  // namespace keldoran

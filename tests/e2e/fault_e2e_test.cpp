@@ -29,10 +29,12 @@ struct Site {
   int phase;  // each look at savegame.dbs or equiplis.dat before opening it starts one
 };
 
-// A whole session's call sites, by phase (each look at a file before opening
-// it starts one): the search, the item list, the party, the first member, the
-// save's lock and first look at the record, the backup, and the write (the
-// record read again, written, synced, and the lock's file closed last).
+// A whole session's call sites, by phase (each look at a file by its name
+// starts one): the search, the item list, the party, the first member; the
+// save's open and lock; the look that the name still names the locked file,
+// the record's place read back and the backup from that descriptor; the look
+// again before the write, the record read again, written and synced; the look
+// after the write, and the lock's file closed.
 const std::vector<std::string> kExpectedSites = {
     "1 stat savegame.dbs", "1 open savegame.dbs", "1 fstat savegame.dbs", "1 pread savegame.dbs",
     "1 close savegame.dbs",
@@ -43,14 +45,16 @@ const std::vector<std::string> kExpectedSites = {
     "4 stat savegame.dbs", "4 open savegame.dbs", "4 fstat savegame.dbs", "4 pread savegame.dbs",
     "4 close savegame.dbs",
     "5 stat savegame.dbs", "5 open savegame.dbs", "5 fstat savegame.dbs", "5 flock savegame.dbs",
-    "5 pread savegame.dbs",
-    "6 stat savegame.dbs", "6 open savegame.dbs", "6 fstat savegame.dbs", "6 fstat savegame.dbs",
-    "6 fstat savegame.dbs", "6 unlink savegame.dbs.bak.tmp", "6 open savegame.dbs.bak.tmp",
-    "6 fstat savegame.dbs.bak.tmp", "6 fstat savegame.dbs.bak.tmp", "6 fchmod savegame.dbs.bak.tmp",
-    "6 copy_file_range savegame.dbs.bak.tmp", "6 fsync savegame.dbs.bak.tmp", "6 close savegame.dbs.bak.tmp",
-    "6 rename savegame.dbs.bak.tmp", "6 open .", "6 fsync .", "6 close .", "6 close savegame.dbs",
-    "7 stat savegame.dbs", "7 open savegame.dbs", "7 fstat savegame.dbs", "7 pread savegame.dbs",
-    "7 pwrite savegame.dbs", "7 fsync savegame.dbs", "7 close savegame.dbs", "7 close savegame.dbs",
+    "5 fstat savegame.dbs",
+    "6 stat savegame.dbs", "6 pread savegame.dbs", "6 fstat savegame.dbs", "6 fstat savegame.dbs",
+    "6 fgetxattr savegame.dbs", "6 open (nameless)", "6 fstat (nameless)", "6 fstat (nameless)",
+    "6 fchmod (nameless)", "6 fstat (nameless)", "6 fremovexattr (nameless)", "6 lseek savegame.dbs",
+    "6 lseek savegame.dbs", "6 copy_file_range (nameless)", "6 ftruncate (nameless)", "6 fsync (nameless)",
+    "6 linkat savegame.dbs.bak.*", "6 close (nameless)", "6 rename savegame.dbs.bak.*", "6 open .", "6 fsync .",
+    "6 close .", "6 fstat savegame.dbs",
+    "7 stat savegame.dbs", "7 pread savegame.dbs", "7 pwrite savegame.dbs", "7 fsync savegame.dbs",
+    "7 fstat savegame.dbs",
+    "8 stat savegame.dbs", "8 close savegame.dbs",
 };
 
 // With the files in capitals: the try of each name itself, then the folder's listing.
@@ -72,7 +76,7 @@ class FaultE2eTest : public ::testing::TestWithParam<const char*> {
     int status;
     std::string screen;
     Bytes save, backup;
-    bool temporaryLeft;
+    bool temporaryLeft;  // a file named as the backup's temporary copies are
     bool modesRestored;
   };
   // With capitals, the files are found by the folder's listing.
@@ -117,7 +121,9 @@ class FaultE2eTest : public ::testing::TestWithParam<const char*> {
     }
     outcome.save = folder.Read(save);
     outcome.backup = folder.Read(save + ".bak");
-    outcome.temporaryLeft = std::filesystem::exists(folder.File(save + ".bak.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      if (entry.path().filename().string().rfind(save + ".bak.", 0) == 0) outcome.temporaryLeft = true;
+    }
     return outcome;
   }
 
@@ -210,7 +216,7 @@ void FaultE2eTest::EveryCallSiteOf(bool capitals) {
       EXPECT_EQ(outcome.backup, image.bytes);
       continue;
     }
-    const int code = MapErrno(error->second);
+    const int code = ReportCode(error->second);
     EXPECT_EQ(outcome.status, code) << outcome.screen;
     char report[32];
     std::snprintf(report, sizeof report, "Runtime error %03d at ", code);

@@ -156,5 +156,28 @@ TEST_F(GameFolderE2eTest, ANameNotFoundIsNamedWithTheFileOnStandardError) {
   }
 }
 
+// What the program writes of a name is safe on a terminal: a typed PC letter
+// in the locale's encoding, not as a raw byte (0x9B would be an 8-bit CSI), a
+// folder's control bytes escaped, not sent.
+TEST_F(GameFolderE2eTest, NamesOnStandardErrorReachTheTerminalEscaped) {
+  WriteGame(game, "SAVEGAME.DBS", "EQUIPLIS.DAT");
+  {
+    PtyTerminal t(In(game.path()));
+    ASSERT_TRUE(t.WaitForText(21, 5, "----->: "));
+    t.Send("\xc2\xa2X\r");  // the cent sign, the PC's letter 0x9B
+    ASSERT_TRUE(t.WaitForText(23, 29, "Character Not Found!!!"));
+    t.Send("\r");
+    EXPECT_EQ(t.WaitExit(), 0);
+    EXPECT_EQ(t.Row(24).find("keldoran: '\u00a2X' is not in SAVEGAME.DBS."), 0u) << t.Row(24);
+    EXPECT_EQ(t.Received().find('\x9b'), std::string::npos);
+  }
+  const std::string folder = game.File("g\x1b]0;pwned\x07x");
+  const std::string line = "keldoran: " + game.File("g\\033]0;pwned\\007x") + ": No such file or directory";
+  PtyTerminal t(In(game.path(), {folder}));
+  EXPECT_EQ(t.WaitExit(), 2);
+  EXPECT_EQ(t.Received(), line + "\r\n");
+  EXPECT_EQ(RunWithoutTerminal(game.path(), {folder}).err, line + "\n");
+}
+
 }  // namespace
 }  // namespace keldoran::testing

@@ -263,10 +263,29 @@ int PtyTerminal::WaitExit(int timeoutMs, int quietMs) {
   return exited_ ? status_ : -1;
 }
 
-int PtyTerminal::AwaitExit() {
-  Reap(true);
-  return status_;
+int PtyTerminal::AwaitExit(int timeoutMs) {
+  if (timeoutMs < 0) {
+    Reap(true);
+    return status_;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (Reap(false); !exited_ && std::chrono::steady_clock::now() < deadline; Reap(false)) usleep(2000);
+  return exited_ ? status_ : -1;
 }
+
+bool PtyTerminal::WaitStopped(int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(child_, &status, WUNTRACED | WNOHANG) == child_ && WIFSTOPPED(status)) return true;
+    usleep(2000);
+  }
+  return false;
+}
+
+void PtyTerminal::SetModes(const termios& modes) { tcsetattr(slave_, TCSANOW, &modes); }
+
+void PtyTerminal::Show(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
 
 void PtyTerminal::Resize(int rows, int columns) {
   winsize size{};

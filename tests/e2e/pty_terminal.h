@@ -77,14 +77,21 @@ class PtyTerminal {
   int WaitExit(int timeoutMs = 10000, int quietMs = 50);
   bool Exited() const { return exited_; }
   // Waits for the end without reading output (for a program that writes
-  // none), noticing it at once; returns the status as WaitExit does.
-  int AwaitExit();
+  // none, or a terminal that has stopped reading), noticing it at once;
+  // returns the status as WaitExit does (-1 when the time, if any, ran out).
+  int AwaitExit(int timeoutMs = -1);
+  // Waits until the program has stopped (SIGSTOP).
+  bool WaitStopped(int timeoutMs = 5000);
   pid_t Pid() const { return child_; }
 
   void Resize(int rows, int columns);
   // Changes only the size the program is told, not what is shown.
   void ResizePty(int rows, int columns);
   void Signal(int signal);
+  // Sets the terminal's modes, as a shell does while the program is stopped.
+  void SetModes(const termios& modes);
+  // Shows bytes as if another program (the shell) had written them.
+  void Show(std::string_view bytes);
   // Closes the other end of standard output (separateOutput), or of the
   // whole terminal.
   void CloseOutput();

@@ -118,7 +118,7 @@ TEST_F(EditLoopTest, InsertSavesTheRecordAndEndDropsWhatWasNotSaved) {
   expected[image.nameOffset + 409] = static_cast<std::uint8_t>(expected[image.nameOffset + 409] + 1);
   EXPECT_EQ(folder.Read(kSaveFileName), expected);
   // The first save copied the file, as it was, to the backup during the wait.
-  EXPECT_EQ(folder.Read(kBackupName), image.bytes);
+  EXPECT_EQ(folder.Read("savegame.dbs.bak"), image.bytes);
   ASSERT_EQ(device.delays.size(), 1u);
   EXPECT_GT(device.delays[0], 2000);
   EXPECT_LE(device.delays[0], 3000);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -24,10 +25,11 @@ TEST(IoCheckTest, SystemErrorsMapOntoReportCodes) {
       {EISDIR, 5},   {ENOSPC, 101}, {EDQUOT, 101}, {EIO, EIO},   {EBADF, EBADF},
   };
 #endif
-  for (auto [error, code] : cases) EXPECT_EQ(MapErrno(error), code) << error;
+  for (auto [error, code] : cases) EXPECT_EQ(ReportCode(error), code) << error;
   // The program's own failures have the same codes on every system.
-  EXPECT_EQ(MapErrno(kErrorNotRegularFile), 5);
-  EXPECT_EQ(MapErrno(kErrorFileChanged), 116);
+  EXPECT_EQ(ReportCode(kErrorNotRegularFile), 5);
+  EXPECT_EQ(ReportCode(kErrorFileChanged), 116);
+  EXPECT_EQ(ReportCode(kErrorLocked), 33);
 }
 
 // The system's own words differ on Windows; there the test looks at the rest.
@@ -48,26 +50,33 @@ TEST(IoCheckTest, EveryCallSiteHasItsOwnLocationAndWords) {
   std::set<std::uint32_t> locations;
   for (std::size_t i = 0; i < count; ++i) {
     IoFailure failure{2, sites[i].site, ENOENT};
+    failure.path = "some.file";
     EXPECT_TRUE(locations.insert(failure.Location()).second) << FormatRuntimeError(failure);
     EXPECT_EQ(FindCallSite(sites[i].site), &sites[i]);
     ExpectWords(DescribeFailure(failure),
-                std::string("keldoran: ") + sites[i].subject + ": No such file or directory (" + sites[i].doing + ")");
+                std::string("keldoran: some.file: No such file or directory (") + sites[i].doing + ")");
   }
   EXPECT_EQ(locations.size(), count);
 }
 
-// The manual's table of locations is the code's table.
+// The manual's table of locations is the code's table: a line for each
+// location, with what the program was doing and the call.
 TEST(IoCheckTest, TheManualListsEveryCallSite) {
   std::ifstream manual(KELDORAN_MANUAL);
   ASSERT_TRUE(manual) << KELDORAN_MANUAL;
-  std::stringstream text;
-  text << manual.rdbuf();
+  std::map<std::string, std::string> lines;  // by the location they start with
+  for (std::string line; std::getline(manual, line);) {
+    if (line.size() > 9 && line[4] == ':') lines[line.substr(0, 9)] = line;
+  }
   std::size_t count = 0;
   const CallSiteInfo* sites = CallSites(&count);
   for (std::size_t i = 0; i < count; ++i) {
-    std::string location = FormatRuntimeError(IoFailure{2, sites[i].site, ENOENT}).substr(21, 9);
-    std::string row = location + "\t" + sites[i].subject + "\t" + sites[i].doing + "\t" + sites[i].call + "\n";
-    EXPECT_NE(text.str().find(row), std::string::npos) << row;
+    const std::string location = FormatRuntimeError(IoFailure{2, sites[i].site, ENOENT}).substr(21, 9);
+    SCOPED_TRACE(location);
+    const std::string& line = lines[location];
+    const std::size_t doing = line.find(sites[i].doing);
+    EXPECT_NE(doing, std::string::npos) << line;
+    EXPECT_NE(line.find(sites[i].call, doing), std::string::npos) << line;
   }
 }
 
@@ -78,19 +87,19 @@ TEST(IoCheckTest, TheReportAndTheLineInWords) {
     const char* words;
   };
   const Case cases[] = {
-      {{2, {Activity::kSearch, Call::kOpen}, ENOENT},
+      {{2, {Activity::kSearch, Call::kOpen}, ENOENT, {}, "savegame.dbs"},
        "Runtime error 002 at 0010:0001.",
        "keldoran: savegame.dbs: No such file or directory (searching for the name)"},
-      {{2, {Activity::kItemList, Call::kOpen}, ENOENT},
+      {{2, {Activity::kItemList, Call::kOpen}, ENOENT, {}, "equiplis.dat"},
        "Runtime error 002 at 0013:0001.",
        "keldoran: equiplis.dat: No such file or directory (reading the item list)"},
-      {{101, {Activity::kSave, Call::kWrite}, 0},
+      {{101, {Activity::kSave, Call::kWrite}, 0, {}, "savegame.dbs"},
        "Runtime error 101 at 0014:0004.",
        "keldoran: savegame.dbs: the write stored fewer bytes than asked, or the disk is full (saving the character)"},
-      {{101, {Activity::kSave, Call::kWrite}, ENOSPC},
+      {{101, {Activity::kSave, Call::kWrite}, ENOSPC, {}, "savegame.dbs"},
        "Runtime error 101 at 0014:0004.",
        "keldoran: savegame.dbs: the write stored fewer bytes than asked, or the disk is full (saving the character)"},
-      {{5, {Activity::kScreen, Call::kWrite}, EIO},
+      {{5, {Activity::kScreen, Call::kWrite}, EIO, {}, "terminal"},
        "Runtime error 005 at 0001:0004.",
        "keldoran: terminal: Input/output error (writing to the screen)"},
   };
@@ -100,24 +109,21 @@ TEST(IoCheckTest, TheReportAndTheLineInWords) {
   }
 }
 
-// The words name the files as they were found, and the candidates of a name
-// that several entries match ignoring case.
-TEST(IoCheckTest, TheWordsNameTheFilesAsFound) {
-  FoundNames found;
-  found.saveFile = "SAVEGAME.DBS";
-  found.itemList = "EQUIPLIS.DAT";
-  const std::pair<CallSite, const char*> cases[] = {
-      {{Activity::kRoster, Call::kRead}, "keldoran: SAVEGAME.DBS: "},
-      {{Activity::kItemList, Call::kList}, "keldoran: EQUIPLIS.DAT: "},
-      {{Activity::kBackup, Call::kRename}, "keldoran: SAVEGAME.DBS.bak: "},
-      {{Activity::kBackup, Call::kRemove}, "keldoran: SAVEGAME.DBS.bak.tmp: "},
-      {{Activity::kScreen, Call::kWrite}, "keldoran: terminal: "},
-  };
-  for (auto [site, start] : cases) EXPECT_EQ(DescribeFailure(IoFailure{5, site, EIO}, found).rfind(start, 0), 0u);
+// The words name the file that the failing call touched, the candidates of
+// a name that several entries match ignoring case, and what is left.
+TEST(IoCheckTest, TheWordsNameWhatTheCallTouched) {
   IoFailure several{2, {Activity::kSearch, Call::kOpen}, ENOENT, {"SAVEGAME.DBS", "SaveGame.Dbs"}};
-  const std::string words = DescribeFailure(several);
+  several.path = "savegame.dbs";
+  std::string words = DescribeFailure(several);
   EXPECT_EQ(words.substr(words.find('\n') + 1),
             "keldoran: these match savegame.dbs ignoring case: SAVEGAME.DBS, SaveGame.Dbs");
+  IoFailure locked{33, {Activity::kSave, Call::kLockWait}, kErrorLocked};
+  locked.path = "SAVEGAME.DBS";
+  locked.note = "nothing was written";
+  EXPECT_EQ(DescribeFailure(locked), "keldoran: SAVEGAME.DBS: another program holds a lock on it (saving the "
+                                     "character)\nkeldoran: nothing was written");
+  EXPECT_EQ(DescribeFailure(IoFailure{5, {Activity::kBackup, Call::kCopy}, kErrorNotRegularFile}),
+            "keldoran: file: not a regular file (making the backup)");
 }
 
 // Each operation reports its own activity, whichever call of it fails.
@@ -135,9 +141,10 @@ TEST(IoCheckTest, AnOpenFileReportsTheActivityItWasOpenedFor) {
     EXPECT_EQ(failure.code, EIO);
     EXPECT_EQ(failure.error, EIO);
     EXPECT_EQ(failure.site, (CallSite{Activity::kRoster, Call::kRead}));
+    EXPECT_EQ(failure.path, "data");
   }
   EXPECT_EQ(files.openFiles(), 0);
-  EXPECT_NO_THROW(CheckIo(0, CallSite{Activity::kSave, Call::kSync}));
+  EXPECT_NO_THROW(CheckIo(0, CallSite{Activity::kSave, Call::kSync}, "x"));
 }
 
 }  // namespace

@@ -2,17 +2,20 @@
 // kind on the game's files fail with an error, or move fewer bytes than asked,
 // and logs every such call. Only calls on savegame.dbs, equiplis.dat, the
 // backup's files (in any case) and the folder are counted; the terminal and the
-// libraries' own files are left alone.
-//   KELDORAN_FAULT=<call>:<n>:<EIO|ENOSPC|EACCES|EINTR|EXDEV|short>
+// libraries' own files are left alone. A file made without a name is logged as
+// "(nameless)", the backup's temporary names as "savegame.dbs.bak.*".
+//   KELDORAN_FAULT=<call>:<n>:<EIO|ENOSPC|EACCES|EINTR|EXDEV|EOPNOTSUPP|short>
 //   KELDORAN_FAULT_LOG=<file>   one line per counted call: "<call> <file>"
 //   KELDORAN_FAULT_FAST_WAIT=1  timed waits return at once
 //   KELDORAN_FAULT_SLOW_COPY=<ms>  each copy into the backup takes that long more
+//   KELDORAN_FAULT_SLOW_WRITE=<ms> each write to savegame.dbs waits that long first
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,7 +39,8 @@ struct Fault {
 } fault;
 const char* const kCalls[] = {"stat", "open", "fstat", "pread", "pwrite", "fsync", "close",
                               "copy_file_range", "rename", "unlink", "fchmod", "flock", "fchown",
-                              "opendir", "readdir", "closedir"};
+                              "opendir", "readdir", "closedir", "linkat", "ftruncate", "lseek",
+                              "fgetxattr", "fsetxattr", "fremovexattr"};
 int counts[std::size(kCalls)];
 DIR* listed[8];  // the folder's listings in progress
 
@@ -61,11 +65,16 @@ void Setup() {
   if (std::strcmp(what, "EACCES") == 0) fault.error = EACCES;
   if (std::strcmp(what, "EINTR") == 0) fault.error = EINTR;
   if (std::strcmp(what, "EXDEV") == 0) fault.error = EXDEV;
+  if (std::strcmp(what, "EOPNOTSUPP") == 0) fault.error = EOPNOTSUPP;
 }
 
+// The name a file is logged under: its last part, with the random part of
+// the backup's temporary names left out, so that runs can be compared.
 const char* Base(const char* path) {
   const char* slash = std::strrchr(path, '/');
-  return slash != nullptr ? slash + 1 : path;
+  const char* base = slash != nullptr ? slash + 1 : path;
+  if (strncasecmp(base, "savegame.dbs.bak.", 17) == 0 && base[17] != '\0') return "savegame.dbs.bak.*";
+  return base;
 }
 
 bool Counted(const char* path) {
@@ -115,8 +124,13 @@ void Track(int fd, const char* path) {
 
 int OpenCommon(const char* symbol, int dirfd, const char* path, int flags, mode_t mode) {
   bool counted = Counted(path);
+#if defined(O_TMPFILE)
+  const bool nameless = (flags & O_TMPFILE) == O_TMPFILE;
+#else
+  const bool nameless = false;
+#endif
   if (counted) {
-    int how = Decide("open", Base(path));
+    int how = Decide("open", nameless ? "(nameless)" : Base(path));
     if (how < 0) return -1;
   }
   int fd;
@@ -125,7 +139,7 @@ int OpenCommon(const char* symbol, int dirfd, const char* path, int flags, mode_
   } else {
     fd = Next<int (*)(int, const char*, int, ...)>(symbol)(dirfd, path, flags, mode);
   }
-  if (counted && fd >= 0) Track(fd, path);
+  if (counted && fd >= 0) Track(fd, nameless ? "(nameless)" : path);
   return fd;
 }
 
@@ -164,8 +178,26 @@ ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   return Next<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buffer, count, offset);
 }
 
+// Waits the whole time, whatever signals arrive meanwhile, as a slow disk would.
+static void SlowDown(const char* setting) {
+  const char* ms = std::getenv(setting);
+  if (ms == nullptr) return;
+  const long wait = std::atol(ms);
+  timespec left{wait / 1000, (wait % 1000) * 1000000L};
+  auto sleep = Next<int (*)(const struct timespec*, struct timespec*)>("nanosleep");
+  while (sleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// A write to the save file, as slow as the test asks.
+static void SlowWrite(int fd) {
+  const char* name = NameOf(fd);
+  if (name != nullptr && strcasecmp(name, "savegame.dbs") == 0) SlowDown("KELDORAN_FAULT_SLOW_WRITE");
+}
+
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
   if (!Proceed("pwrite", fd, &count)) return -1;
+  SlowWrite(fd);
   return Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
 }
 
@@ -201,20 +233,41 @@ int fchown(int fd, uid_t owner, gid_t group) {
   return Next<int (*)(int, uid_t, gid_t)>("fchown")(fd, owner, group);
 }
 
-// Sleeps the whole time, whatever signals arrive meanwhile, as a slow disk would.
-static void SlowCopy() {
-  const char* ms = std::getenv("KELDORAN_FAULT_SLOW_COPY");
-  if (ms == nullptr) return;
-  const long wait = std::atol(ms);
-  timespec left{wait / 1000, (wait % 1000) * 1000000L};
-  auto sleep = Next<int (*)(const struct timespec*, struct timespec*)>("nanosleep");
-  while (sleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
+static void SlowCopy() { SlowDown("KELDORAN_FAULT_SLOW_COPY"); }
 
 int rename(const char* from, const char* to) {
   if (Counted(from) && Decide("rename", Base(from)) < 0) return -1;
   return Next<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  if (Counted(to) && Decide("linkat", Base(to)) < 0) return -1;
+  return Next<int (*)(int, const char*, int, const char*, int)>("linkat")(fromFolder, from, toFolder, to, flags);
+}
+
+int ftruncate(int fd, off_t size) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("ftruncate", name) < 0) return -1;
+  return Next<int (*)(int, off_t)>("ftruncate")(fd, size);
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("lseek", name) < 0) return -1;
+  return Next<off_t (*)(int, off_t, int)>("lseek")(fd, offset, whence);
+}
+
+ssize_t fgetxattr(int fd, const char* attribute, void* value, size_t size) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("fgetxattr", name) < 0) return -1;
+  return Next<ssize_t (*)(int, const char*, void*, size_t)>("fgetxattr")(fd, attribute, value, size);
+}
+
+int fsetxattr(int fd, const char* attribute, const void* value, size_t size, int flags) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("fsetxattr", name) < 0) return -1;
+  return Next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr")(fd, attribute, value, size, flags);
+}
+
+int fremovexattr(int fd, const char* attribute) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("fremovexattr", name) < 0) return -1;
+  return Next<int (*)(int, const char*)>("fremovexattr")(fd, attribute);
 }
 
 int unlink(const char* path) {
@@ -302,7 +355,18 @@ ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
 
 ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset) {
   if (!Proceed("pwrite", fd, &count)) return -1;
+  SlowWrite(fd);
   return Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64")(fd, buffer, count, offset);
+}
+
+int ftruncate64(int fd, off64_t size) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("ftruncate", name) < 0) return -1;
+  return Next<int (*)(int, off64_t)>("ftruncate64")(fd, size);
+}
+
+off64_t lseek64(int fd, off64_t offset, int whence) {
+  if (const char* name = NameOf(fd); name != nullptr && Decide("lseek", name) < 0) return -1;
+  return Next<off64_t (*)(int, off64_t, int)>("lseek64")(fd, offset, whence);
 }
 
 ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count, unsigned flags) {

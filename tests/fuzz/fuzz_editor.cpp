@@ -49,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   save.insert(save.end(), 50, 'y');
   const std::vector<std::uint8_t> before = save;
 
-  testing::MemoryFiles files;
-  files.files[kSaveFileName] = save;
+  testing::MemoryFiles memory;
+  GameFiles files(memory);
+  memory.files[kSaveFileName] = save;
   std::string items = sample::MakeItemList();
-  files.files[kItemListName].assign(items.begin(), items.end());
+  memory.files[kItemListName].assign(items.begin(), items.end());
 
   // The keys, with a check before each of them of what the ones before did.
   testing::ScriptedDevice device;
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const testing::ScriptExhausted&) {
   }
 
-  const std::vector<std::uint8_t>& after = files.files[kSaveFileName];
+  const std::vector<std::uint8_t>& after = memory.files[kSaveFileName];
   if (after.size() != before.size()) std::abort();
   for (std::size_t i = 0; i < after.size(); ++i) {
     // Every block from the party on is a record the roster may hold, the bytes after the last one too.
@@ -104,6 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool name = inParty && (i - static_cast<std::size_t>(kPartyAt)) % kRecordSize < record::kNameLength;
     if (after[i] != before[i] && (!inParty || name)) std::abort();
   }
-  if (files.openFiles() != 0) std::abort();
+  if (memory.openFiles() != 0) std::abort();
   return 0;
 }

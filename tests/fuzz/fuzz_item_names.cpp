@@ -9,11 +9,12 @@
 #include "tests/support/memory_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  keldoran::testing::MemoryFiles files;
-  files.files[keldoran::kItemListName].assign(data, data + size);
+  keldoran::testing::MemoryFiles memory;
+  memory.files[keldoran::kItemListName].assign(data, data + size);
+  keldoran::GameFiles files(memory);
   auto table = std::make_unique<keldoran::ItemNameTable>();
   keldoran::LoadItemNames(files, *table);
-  if (files.openFiles() != 0) std::abort();
+  if (memory.openFiles() != 0) std::abort();
   std::size_t line = 0;  // where item n's line starts, as far as the names tell
   for (const std::string& name : *table) {
     if (name.size() > keldoran::kItemNameLength) std::abort();

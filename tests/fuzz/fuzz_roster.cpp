@@ -14,12 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> file(data + 2, data + size);
   const auto length = static_cast<std::int64_t>(file.size());
   const std::int64_t nameOffset = (data[0] | data[1] << 8) % (length + 1);
-  keldoran::testing::MemoryFiles files;
-  files.files[keldoran::kSaveFileName] = file;
+  keldoran::testing::MemoryFiles memory;
+  memory.files[keldoran::kSaveFileName] = file;
+  keldoran::GameFiles files(memory);
   keldoran::Roster roster;
   int current = 0;
   keldoran::LoadRoster(files, nameOffset, roster, current);
-  if (current != 1 || files.openFiles() != 0) std::abort();
+  if (current != 1 || memory.openFiles() != 0) std::abort();
 
   bool more = true;
   for (std::size_t k = 0; k < roster.size(); ++k) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "savedata/name_search.h"
 #include "savedata/save_file.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/search_reference.h"
@@ -19,11 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   keldoran::testing::MemoryFiles files;
   files.files[keldoran::kSaveFileName] = file;
   const std::int64_t expected = keldoran::testing::ReferenceSearch(file, name);
-  for (bool sse2Only : {false, true}) {
-    keldoran::UseSse2SearchOnly(sse2Only);
+  for (keldoran::PairScan scan : {keldoran::PairScan::kBest, keldoran::PairScan::kSse2}) {
     for (std::size_t buffer : {bufferSize, keldoran::kSearchBufferSize}) {
       keldoran::OpenFile open(files, keldoran::kSaveFileName, true, keldoran::Activity::kSearch);
-      if (keldoran::SearchName(open, name, buffer) != expected) std::abort();
+      if (keldoran::SearchName(open, name, buffer, scan) != expected) std::abort();
       open.Close();
     }
   }

@@ -32,7 +32,8 @@ class ProgramFlowTest : public ::testing::Test {
   testing::ScratchFolder folder;
   testing::ScriptedDevice device;
   Console console{device};
-  testing::FaultyFiles files;
+  testing::FaultyFiles ops;
+  GameFiles files{ops};
 };
 
 TEST_F(ProgramFlowTest, TitleAndPromptStandWhereTheyBelong) {
@@ -49,7 +50,7 @@ TEST_F(ProgramFlowTest, TitleAndPromptStandWhereTheyBelong) {
   EXPECT_EQ(RowText(screen(), 21, 1, 15), "    ----->: AB ");
   EXPECT_EQ(screen().At(13, 21).attribute, 7);
   EXPECT_EQ(screen().cursorColumn, 15);
-  EXPECT_EQ(files.Calls(testing::Op::Open), 0);  // nothing opened before Enter
+  EXPECT_EQ(ops.Calls(testing::Op::Open), 0);  // nothing opened before Enter
 }
 
 TEST_F(ProgramFlowTest, NotFoundHidesPleaseWaitAndEndsAfterEnter) {
@@ -63,7 +64,7 @@ TEST_F(ProgramFlowTest, NotFoundHidesPleaseWaitAndEndsAfterEnter) {
   EXPECT_EQ(RowText(screen(), 23, 1, 28), std::string(28, ' '));
   EXPECT_EQ(screen().At(29, 23).attribute, 0x8F);
   EXPECT_EQ(screen().At(51, 23).attribute, 0x8F);
-  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_EQ(ops.openFiles(), 0);
 }
 
 TEST_F(ProgramFlowTest, AMissingSaveFileFailsWithCode2WhilePleaseWaitShows) {
@@ -92,7 +93,7 @@ TEST_F(ProgramFlowTest, FoundPathRunsTheEditorAndShowsTheClosingScreen) {
   EXPECT_EQ(screen().cursorColumn, 1);
   EXPECT_EQ(screen().cursorRow, 21);
   EXPECT_EQ(folder.Read("savegame.dbs"), before);
-  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_EQ(ops.openFiles(), 0);
 }
 
 TEST_F(ProgramFlowTest, AMissingItemListFailsWithCode2AfterTheName) {
@@ -118,15 +119,18 @@ TEST_F(ProgramFlowTest, TheReportIsWrittenAtTheCursorWithALineEnd) {
   EXPECT_EQ(screen().cursorRow, 24);
 }
 
-// The capitals are mentioned only where the typed name has small letters.
+// The capitals are mentioned only where the typed name has small letters; the
+// name is shown as the screen showed it, in the locale's encoding.
 TEST(NotFoundHintTest, NamesTheNameAndTheFile) {
-  const std::tuple<const char*, const char*, const char*> cases[] = {
-      {"TAVISH", "SAVEGAME.DBS", "keldoran: 'TAVISH' is not in SAVEGAME.DBS."},
-      {"Tavish", "savegame.dbs", "keldoran: 'Tavish' is not in savegame.dbs; the game stores names in capitals."},
-      {"", "savegame.dbs", "keldoran: '' is not in savegame.dbs."},
-      {" TAV 2", "savegame.dbs", "keldoran: ' TAV 2' is not in savegame.dbs."},
+  const std::tuple<const char*, const char*, bool, const char*> cases[] = {
+      {"TAVISH", "SAVEGAME.DBS", true, "keldoran: 'TAVISH' is not in SAVEGAME.DBS."},
+      {"Tavish", "savegame.dbs", true, "keldoran: 'Tavish' is not in savegame.dbs; the game stores names in capitals."},
+      {"", "savegame.dbs", true, "keldoran: '' is not in savegame.dbs."},
+      {" TAV 2", "savegame.dbs", true, "keldoran: ' TAV 2' is not in savegame.dbs."},
+      {"\x9bX", "savegame.dbs", true, "keldoran: '\xc2\xa2X' is not in savegame.dbs."},  // the PC's cent sign
+      {"\x9bX\x7f", "savegame.dbs", false, "keldoran: '\\x9bX\\177' is not in savegame.dbs."},
   };
-  for (auto [typed, file, line] : cases) EXPECT_EQ(NotFoundHint(typed, file), line);
+  for (auto [typed, file, utf8, line] : cases) EXPECT_EQ(NotFoundHint(typed, file, utf8), line);
 }
 
 }  // namespace

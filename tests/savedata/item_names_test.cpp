@@ -13,11 +13,12 @@ namespace {
 ItemNameTable Load(const std::string& text) {
   testing::ScratchFolder folder;
   folder.Write(kItemListName, text);
-  testing::FaultyFiles files;
+  testing::FaultyFiles ops;
+  GameFiles files(ops);
   ItemNameTable table;
   table[7] = "stale";
   LoadItemNames(files, table);
-  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_EQ(ops.openFiles(), 0);
   return table;
 }
 
@@ -59,7 +60,8 @@ TEST(ItemNamesTest, OnlyItems0To600AreTaken) {
 
 TEST(ItemNamesTest, AMissingListFailsWithCode2) {
   testing::ScratchFolder folder;
-  testing::FaultyFiles files;
+  testing::FaultyFiles ops;
+  GameFiles files(ops);
   ItemNameTable table;
   EXPECT_EQ(testing::FailureCode([&] { LoadItemNames(files, table); }), 2);
 }

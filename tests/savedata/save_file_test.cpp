@@ -1,4 +1,6 @@
 #include "savedata/save_file.h"
+#include "savedata/name_search.h"
+#include "savedata/save_write.h"
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -36,15 +39,21 @@ Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 class SaveFileTest : public ::testing::Test {
  protected:
-  std::int64_t Search(const Bytes& bytes, std::string_view name) {
+  // Through the search's own entry where a scan is asked for, else as the program searches.
+  std::int64_t Search(const Bytes& bytes, std::string_view name, std::optional<PairScan> scan = std::nullopt) {
     folder.Write(kSaveFileName, bytes);
+    if (scan) {
+      OpenFile file(ops, kSaveFileName, false, Activity::kSearch);
+      return SearchName(file, name, kSearchBufferSize, *scan);
+    }
     SearchResult result = FindCharacter(console, files, name);
     return result.nameFound ? result.nameOffset : -1;
   }
   testing::ScratchFolder folder;
   testing::ScriptedDevice device;
   Console console{device};
-  FaultyFiles files;
+  FaultyFiles ops;
+  GameFiles files{ops};
 };
 
 TEST_F(SaveFileTest, SearchFindsWhatTheOnePassScanFinds) {
@@ -59,7 +68,7 @@ TEST_F(SaveFileTest, SearchFindsWhatTheOnePassScanFinds) {
     EXPECT_EQ(ReferenceSearch(ToBytes(bytes), name), expected);
   }
   EXPECT_EQ(testing::RowText(console.screen, 23, 35, 45), "PLEASE WAIT");
-  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_EQ(ops.openFiles(), 0);
 
   // The same quirks at every place of a file and of its read buffer, a run of
   // the first letter included: a failed attempt passes over the byte it failed on.
@@ -90,7 +99,6 @@ TEST_F(SaveFileTest, SearchAgreesWithTheScanOnRandomFilesAcrossBufferEdges) {
   std::mt19937 random(3);
   for (int round = 0; round < 300; ++round) {
     const bool sse2Only = round % 2 == 1;
-    UseSse2SearchOnly(sse2Only);
     // The name starts with a byte that is rare in the filler, and runs of it
     // are sown before its second byte, so that attempts fail in every way,
     // deep into the file and across the edges of the read buffer.
@@ -109,9 +117,8 @@ TEST_F(SaveFileTest, SearchAgreesWithTheScanOnRandomFilesAcrossBufferEdges) {
       for (std::size_t i = 0; i < name.size() && at + i < bytes.size(); ++i) bytes[at + i] = name[i];
     }
     SCOPED_TRACE(name + (sse2Only ? " (SSE2)" : ""));
-    EXPECT_EQ(Search(bytes, name), ReferenceSearch(bytes, name));
+    EXPECT_EQ(Search(bytes, name, sse2Only ? PairScan::kSse2 : PairScan::kBest), ReferenceSearch(bytes, name));
   }
-  UseSse2SearchOnly(false);
 }
 
 TEST_F(SaveFileTest, ANameBeyond65535IsFoundAtItsTruePosition) {
@@ -153,7 +160,7 @@ TEST_F(SaveFileTest, RosterTakesLettersAndDigitsAndStopsAtTheEnd) {
   LoadRoster(files, 10, roster, current);
   EXPECT_EQ(roster[1].name, "x9yD");
   EXPECT_EQ(roster[2].recordOffset, -7);
-  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_EQ(ops.openFiles(), 0);
 }
 
 TEST_F(SaveFileTest, RosterNeverGrowsBeyondSevenEntries) {
@@ -182,8 +189,13 @@ TEST_F(SaveFileTest, ReadAndWriteWithoutAnEditLeaveTheFileByteIdentical) {
     WriteCharacter(console, files, offset, r, seen);
   }
   EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
-  EXPECT_EQ(device.delays, std::vector<int>(5, 3000));
-  EXPECT_EQ(files.Calls(Op::Sync), 5);
+  // Each save waits the three seconds, less what its lock and looks took.
+  ASSERT_EQ(device.delays.size(), 5u);
+  for (int delay : device.delays) {
+    EXPECT_LE(delay, 3000);
+    EXPECT_GE(delay, 2900);
+  }
+  EXPECT_EQ(ops.Calls(Op::Sync), 5);
 }
 
 TEST_F(SaveFileTest, AWriteChangesOnlyTheRecordAtItsOffset) {
@@ -229,11 +241,11 @@ TEST_F(SaveFileTest, AShortWriteReports101AndLeavesTheFileAsItWas) {
   RecordSnapshot seen;
   ReadCharacter(files, image.nameOffset, r, &seen);
   std::fill(r.bytes.begin() + record::kNameLength, r.bytes.end(), 0x55);
-  files.ShortWrite(1, 100);
+  ops.ShortWrite(1, 100);
   EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, files, image.nameOffset, r, seen); }), 101);
   EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
   EXPECT_EQ(testing::RowText(console.screen, 23, 36, 41), "SAVING");
-  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_EQ(ops.openFiles(), 0);
 }
 
 TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
@@ -266,17 +278,19 @@ TEST_F(SaveFileTest, FailedOperationsReportTheirCodes) {
     SCOPED_TRACE(c.error);
     folder.Write(kSaveFileName, image.bytes);
     FaultyFiles faulty;
+    GameFiles game(faulty);
     faulty.FailOn(c.op, 1, c.error);
     RecordSnapshot seen = read;
-    EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, faulty, image.nameOffset, r, seen); }), c.code);
+    EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, game, image.nameOffset, r, seen); }), c.code);
     // A failure before or during the write leaves the old record; one after it, the whole new one.
     bool afterTheWrite = c.op == Op::Sync || c.op == Op::Close;
     EXPECT_EQ(folder.Read(kSaveFileName), afterTheWrite ? written : image.bytes);
     EXPECT_EQ(faulty.openFiles(), 0);
   }
   FaultyFiles reading;
+  GameFiles readingGame(reading);
   reading.FailOn(Op::Read, 2, EIO);
-  EXPECT_THROW(FindCharacter(console, reading, "NOBODY"), IoFailure);
+  EXPECT_THROW(FindCharacter(console, readingGame, "NOBODY"), IoFailure);
   EXPECT_EQ(reading.openFiles(), 0);
 }
 
@@ -311,10 +325,11 @@ TEST_F(SaveFileTest, TheFilesAreFoundUnderTheirNameOrTheOneThatDiffersInCase) {
     SCOPED_TRACE(c.entries[0]);
     testing::ScratchFolder folder;
     for (const std::string& entry : c.entries) folder.Write(entry, ToBytes("xTAVISH"));
-    FaultyFiles files;
+    FaultyFiles ops;
+    GameFiles files(ops);
     if (c.found != nullptr) {
       EXPECT_EQ(FindCharacter(console, files, "TAVISH").nameOffset, 1);
-      EXPECT_EQ(files.found.saveFile, c.found);
+      EXPECT_EQ(files.saveFile, c.found);
       continue;
     }
     try {
@@ -324,15 +339,16 @@ TEST_F(SaveFileTest, TheFilesAreFoundUnderTheirNameOrTheOneThatDiffersInCase) {
       EXPECT_EQ(failure.code, 2);
       EXPECT_EQ(failure.site, (CallSite{Activity::kSearch, Call::kOpen}));
       EXPECT_EQ(failure.candidates, c.candidates);
-      EXPECT_EQ(files.Calls(Op::Open), 1);  // nothing opened but the name itself, tried
+      EXPECT_EQ(ops.Calls(Op::Open), 1);  // nothing opened but the name itself, tried
     }
-    EXPECT_EQ(files.found.saveFile, kSaveFileName);
+    EXPECT_EQ(files.saveFile, kSaveFileName);
   }
   // The folder is listed only when the name itself is not there.
   testing::ScratchFolder capitals;
   capitals.Write("SAVEGAME.DBS", ToBytes("TAVISH"));
-  FaultyFiles files;
-  files.FailOn(Op::List, 1, EIO);
+  FaultyFiles ops;
+  GameFiles files(ops);
+  ops.FailOn(Op::List, 1, EIO);
   EXPECT_EQ(testing::FailureCode([&] { FindCharacter(console, files, "TAVISH"); }), 5);
 }
 
@@ -344,7 +360,7 @@ TEST_F(SaveFileTest, EveryLaterOpenUsesTheNameFound) {
   SearchResult found = FindCharacter(console, files, "TAVISH");
   ItemNameTable items;
   LoadItemNames(files, items);
-  EXPECT_EQ(files.found.itemList, "EquipLis.Dat");
+  EXPECT_EQ(files.itemList, "EquipLis.Dat");
   EXPECT_FALSE(items[1].empty());
   Roster roster;
   int current = 0;
@@ -364,7 +380,7 @@ TEST_F(SaveFileTest, EveryLaterOpenUsesTheNameFound) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"EquipLis.Dat", "SAVEGAME.DBS", "SAVEGAME.DBS.bak"}));
-  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_EQ(ops.openFiles(), 0);
 }
 
 // A party past 4 GiB, in a sparse file: found, read and written at its true
@@ -409,14 +425,18 @@ TEST_F(SaveFileTest, APartyPast4GiBIsFoundReadAndWrittenAtItsPlace) {
 namespace keldoran {
 namespace {
 
-// The order of the save's file calls is what makes it safe: the lock first
-// (here taken at the third try, another run holding it before), the record's
-// place read back before the backup and again before the write, and the
-// backup whole and synced, folder too, before anything is written.
+// The order of the save's file calls is what makes it safe: one descriptor
+// from the lock to the write; the lock first (here taken at the third try,
+// another run holding it before), then the look that the name still names the
+// locked file; the record's place read back before the backup and again before
+// the write; the backup copied from that descriptor into a file without a
+// name, whole and synced, named, renamed, folder synced, before anything is
+// written; the name looked at again before the write and after it.
 TEST(SaveSequenceTest, TheSaveCallsItsFilesInThisOrder) {
-  testing::MemoryFiles files;
+  testing::MemoryFiles memory;
+  GameFiles files(memory);
   sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
-  files.files[kSaveFileName] = image.bytes;
+  memory.files[kSaveFileName] = image.bytes;
   testing::ScriptedDevice device;
   Console console{device};
   CharacterRecord r;
@@ -424,37 +444,36 @@ TEST(SaveSequenceTest, TheSaveCallsItsFilesInThisOrder) {
   ReadCharacter(files, image.nameOffset, r, &seen);
   r.bytes[409] += 1;
   std::vector<std::string> log;
-  files.log = &log;
-  files.lockBusy = 2;
+  memory.log = &log;
+  memory.lockBusy = 2;
   WriteCharacter(console, files, image.nameOffset, r, seen, true);
   const std::vector<std::string> first = {
-      "open savegame.dbs",   "lock savegame.dbs",   "lock savegame.dbs",   "lock savegame.dbs",
-      "read savegame.dbs",   "open savegame.dbs",   "size savegame.dbs",   "mode savegame.dbs",
-      "remove savegame.dbs.bak.tmp",                "create savegame.dbs.bak.tmp",
-      "chown savegame.dbs.bak.tmp",                 "chmod savegame.dbs.bak.tmp",
-      "copy savegame.dbs.bak.tmp",                  "sync savegame.dbs.bak.tmp",
-      "close savegame.dbs.bak.tmp",                 "rename savegame.dbs.bak.tmp savegame.dbs.bak",
-      "syncfolder .",        "close savegame.dbs",  "open savegame.dbs",   "read savegame.dbs",
-      "write savegame.dbs",  "sync savegame.dbs",   "close savegame.dbs",  "close savegame.dbs",
+      "open savegame.dbs",   "lock savegame.dbs",   "lock savegame.dbs",  "lock savegame.dbs",
+      "same savegame.dbs",   "read savegame.dbs",   "size savegame.dbs",  "mode savegame.dbs",
+      "create (no name 6)",  "chown (no name 6)",   "chmod (no name 6)",  "access (no name 6)",
+      "extents savegame.dbs", "copy (no name 6)",   "setsize (no name 6)", "sync (no name 6)",
+      "link (no name 6)",    "close savegame.dbs.bak.6",                  "rename savegame.dbs.bak.6 savegame.dbs.bak",
+      "syncfolder .",        "same savegame.dbs",   "read savegame.dbs",  "write savegame.dbs",
+      "sync savegame.dbs",   "same savegame.dbs",   "close savegame.dbs",
   };
   EXPECT_EQ(log, first);
   ASSERT_EQ(device.delays.size(), 3u);
   EXPECT_EQ(device.delays[0], 50);
   EXPECT_EQ(device.delays[1], 50);
-  EXPECT_EQ(files.files["savegame.dbs.bak"], image.bytes);
+  EXPECT_EQ(memory.files["savegame.dbs.bak"], image.bytes);
 
   // A later save of the run makes no backup, and is guarded by what it wrote.
   log.clear();
   r.bytes[409] += 1;
   WriteCharacter(console, files, image.nameOffset, r, seen, false);
   const std::vector<std::string> later = {
-      "open savegame.dbs", "lock savegame.dbs",  "read savegame.dbs", "open savegame.dbs", "read savegame.dbs",
-      "write savegame.dbs", "sync savegame.dbs", "close savegame.dbs", "close savegame.dbs",
+      "open savegame.dbs",  "lock savegame.dbs", "same savegame.dbs", "read savegame.dbs",  "same savegame.dbs",
+      "read savegame.dbs",  "write savegame.dbs", "sync savegame.dbs", "same savegame.dbs", "close savegame.dbs",
   };
   EXPECT_EQ(log, later);
-  EXPECT_EQ(files.files[kSaveFileName][static_cast<std::size_t>(image.nameOffset) + 409],
+  EXPECT_EQ(memory.files[kSaveFileName][static_cast<std::size_t>(image.nameOffset) + 409],
             static_cast<std::uint8_t>(image.bytes[static_cast<std::size_t>(image.nameOffset) + 409] + 2));
-  EXPECT_EQ(files.openFiles(), 0u);
+  EXPECT_EQ(memory.openFiles(), 0u);
 }
 
 }  // namespace

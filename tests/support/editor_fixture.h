@@ -36,7 +36,8 @@ class EditorTest : public ::testing::Test {
   ScratchFolder folder;
   ScriptedDevice device;
   Console console{device};
-  FaultyFiles files;
+  FaultyFiles ops;
+  GameFiles files{ops};
   EditorState state{console, files};
 };
 

@@ -15,6 +15,7 @@ void FaultyFiles::ShortWrite(int nth, std::size_t bytes) {
 
 bool FaultyFiles::Fails(Op op, int* error) {
   int n = ++calls_[op];
+  if (before) before(op, n);
   if (failAt_ != 0 && op == failOp_ && n == failAt_) {
     *error = failError_;
     return true;
@@ -77,17 +78,27 @@ int FaultyFiles::TryLock(int fd, bool* taken) {
   return Fails(Op::Lock, &error) ? error : real_.TryLock(fd, taken);
 }
 
+int FaultyFiles::SameFile(int fd, const char* path, bool* same) {
+  int error;
+  return Fails(Op::SameFile, &error) ? error : real_.SameFile(fd, path, same);
+}
+
 int FaultyFiles::Permissions(int fd, FileMode* mode) {
   int error;
   return Fails(Op::Permissions, &error) ? error : real_.Permissions(fd, mode);
 }
 
-int FaultyFiles::Create(const char* path, int* fd) {
+int FaultyFiles::CreateTemporary(const char* beside, int* fd, std::string* name) {
   int error;
-  if (Fails(Op::Create, &error)) return error;
-  int result = real_.Create(path, fd);
+  if (Fails(Op::CreateTemporary, &error)) return error;
+  int result = real_.CreateTemporary(beside, fd, name);
   if (result == 0) ++openFiles_;
   return result;
+}
+
+int FaultyFiles::Link(int fd, const char* beside, std::string* name) {
+  int error;
+  return Fails(Op::Link, &error) ? error : real_.Link(fd, beside, name);
 }
 
 int FaultyFiles::SetOwner(int fd, const FileMode& mode) {
@@ -98,6 +109,21 @@ int FaultyFiles::SetOwner(int fd, const FileMode& mode) {
 int FaultyFiles::SetBits(int fd, const FileMode& mode) {
   int error;
   return Fails(Op::SetBits, &error) ? error : real_.SetBits(fd, mode);
+}
+
+int FaultyFiles::SetAccess(int fd, const FileMode& mode) {
+  int error;
+  return Fails(Op::SetAccess, &error) ? error : real_.SetAccess(fd, mode);
+}
+
+int FaultyFiles::NextData(int fd, std::int64_t from, std::int64_t size, std::int64_t* start, std::int64_t* end) {
+  int error;
+  return Fails(Op::NextData, &error) ? error : real_.NextData(fd, from, size, start, end);
+}
+
+int FaultyFiles::SetSize(int fd, std::int64_t size) {
+  int error;
+  return Fails(Op::SetSize, &error) ? error : real_.SetSize(fd, size);
 }
 
 int FaultyFiles::Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) {

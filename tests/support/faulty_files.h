@@ -1,13 +1,17 @@
 // The real file operations, with one chosen call made to fail.
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include "savedata/file_ops.h"
 
 namespace keldoran::testing {
 
-enum class Op { Open, Size, Read, Write, Sync, Close, Lock, Permissions, Create, SetOwner, SetBits, Copy, Rename, Remove, SyncFolder, List };
+enum class Op {
+  Open, Size, Read, Write, Sync, Close, Lock, SameFile, Permissions, CreateTemporary, Link, SetOwner, SetBits,
+  SetAccess, NextData, Copy, SetSize, Rename, Remove, SyncFolder, List
+};
 
 class FaultyFiles final : public FileOps {
  public:
@@ -15,6 +19,9 @@ class FaultyFiles final : public FileOps {
   void FailOn(Op op, int nth, int error);
   // The nth write stores only `bytes` bytes (and later ones none).
   void ShortWrite(int nth, std::size_t bytes);
+  // Called before each call with its kind and count (from 1): another
+  // program's doings at that moment.
+  std::function<void(Op, int)> before;
 
   int Open(const char* path, bool forWriting, int* fd) override;
   int Size(int fd, std::int64_t* size) override;
@@ -23,15 +30,21 @@ class FaultyFiles final : public FileOps {
   int Sync(int fd) override;
   int Close(int fd) override;
   int TryLock(int fd, bool* taken) override;
+  int SameFile(int fd, const char* path, bool* same) override;
   int Permissions(int fd, FileMode* mode) override;
-  int Create(const char* path, int* fd) override;
+  int CreateTemporary(const char* beside, int* fd, std::string* name) override;
+  int Link(int fd, const char* beside, std::string* name) override;
   int SetOwner(int fd, const FileMode& mode) override;
   int SetBits(int fd, const FileMode& mode) override;
+  int SetAccess(int fd, const FileMode& mode) override;
+  int NextData(int fd, std::int64_t from, std::int64_t size, std::int64_t* start, std::int64_t* end) override;
   int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) override;
+  int SetSize(int fd, std::int64_t size) override;
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;
   int SyncFolder(const char* path) override;
   int List(const char* folder, std::vector<std::string>* names) override;
+  bool NotFound(int error) const override { return real_.NotFound(error); }
 
   int Calls(Op op) const;
   int openFiles() const { return openFiles_; }

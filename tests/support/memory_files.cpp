@@ -27,6 +27,8 @@ int MemoryFiles::Open(const char* path, bool, int* fd) {
   if (files.find(path) == files.end()) return ENOENT;
   *fd = next_++;
   open_[*fd] = path;
+  if (identity_.find(path) == identity_.end()) identity_[path] = next_++;
+  openIdentity_[*fd] = identity_[path];
   return 0;
 }
 
@@ -77,6 +79,14 @@ int MemoryFiles::TryLock(int fd, bool* taken) {
   return 0;
 }
 
+int MemoryFiles::SameFile(int fd, const char* path, bool* same) {
+  Note("same", NameOf(fd));
+  if (FileOf(fd) == nullptr) return EBADF;
+  const auto named = identity_.find(path);
+  *same = files.find(path) != files.end() && named != identity_.end() && named->second == openIdentity_[fd];
+  return 0;
+}
+
 int MemoryFiles::Permissions(int fd, FileMode* mode) {
   Note("mode", NameOf(fd));
   if (FileOf(fd) == nullptr) return EBADF;
@@ -84,15 +94,24 @@ int MemoryFiles::Permissions(int fd, FileMode* mode) {
   return 0;
 }
 
-int MemoryFiles::Create(const char* path, int* fd) {
-  if (files.find(path) != files.end()) {
-    Note("create", path);
-    return EEXIST;
-  }
-  files[path];
+int MemoryFiles::CreateTemporary(const char*, int* fd, std::string* name) {
   *fd = next_++;
-  open_[*fd] = path;
-  Note("create", path);
+  const std::string hidden = "(no name " + std::to_string(*fd) + ")";
+  files[hidden];
+  open_[*fd] = hidden;
+  name->clear();
+  Note("create", hidden);
+  return 0;
+}
+
+int MemoryFiles::Link(int fd, const char* beside, std::string* name) {
+  Note("link", NameOf(fd));
+  auto* file = FileOf(fd);
+  if (file == nullptr) return EBADF;
+  *name = std::string(beside) + "." + std::to_string(fd);
+  files[*name] = std::move(*file);
+  files.erase(open_[fd]);
+  open_[fd] = *name;
   return 0;
 }
 
@@ -104,6 +123,27 @@ int MemoryFiles::SetOwner(int fd, const FileMode&) {
 int MemoryFiles::SetBits(int fd, const FileMode&) {
   Note("chmod", NameOf(fd));
   return FileOf(fd) != nullptr ? 0 : EBADF;
+}
+
+int MemoryFiles::SetAccess(int fd, const FileMode&) {
+  Note("access", NameOf(fd));
+  return FileOf(fd) != nullptr ? 0 : EBADF;
+}
+
+int MemoryFiles::NextData(int fd, std::int64_t from, std::int64_t size, std::int64_t* start, std::int64_t* end) {
+  Note("extents", NameOf(fd));
+  if (FileOf(fd) == nullptr) return EBADF;
+  *start = std::min(from, size);
+  *end = size;
+  return 0;
+}
+
+int MemoryFiles::SetSize(int fd, std::int64_t size) {
+  Note("setsize", NameOf(fd));
+  auto* file = FileOf(fd);
+  if (file == nullptr || size < 0) return EBADF;
+  file->resize(static_cast<std::size_t>(size));
+  return 0;
 }
 
 int MemoryFiles::Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) {
@@ -126,6 +166,14 @@ int MemoryFiles::Rename(const char* from, const char* to) {
   std::vector<std::uint8_t> bytes = std::move(file->second);
   files.erase(file);
   files[to] = std::move(bytes);
+  // The file keeps its identity under its new name; one open under the
+  // name it replaced is no longer what that name names.
+  const auto known = identity_.find(from);
+  identity_[to] = known != identity_.end() ? known->second : next_++;
+  identity_.erase(from);
+  for (auto& [fd, name] : open_) {
+    if (name == from) name = to;
+  }
   return 0;
 }
 
@@ -143,5 +191,7 @@ int MemoryFiles::List(const char*, std::vector<std::string>* names) {
   for (const auto& file : files) names->push_back(file.first);
   return 0;
 }
+
+bool MemoryFiles::NotFound(int error) const { return error == ENOENT; }
 
 }  // namespace keldoran::testing

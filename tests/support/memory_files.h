@@ -26,15 +26,22 @@ class MemoryFiles final : public FileOps {
   int Sync(int fd) override;
   int Close(int fd) override;
   int TryLock(int fd, bool* taken) override;
+  int SameFile(int fd, const char* path, bool* same) override;
   int Permissions(int fd, FileMode* mode) override;
-  int Create(const char* path, int* fd) override;
+  // A file without a name, as the system makes one where it can.
+  int CreateTemporary(const char* beside, int* fd, std::string* name) override;
+  int Link(int fd, const char* beside, std::string* name) override;
   int SetOwner(int fd, const FileMode& mode) override;
   int SetBits(int fd, const FileMode& mode) override;
+  int SetAccess(int fd, const FileMode& mode) override;
+  int NextData(int fd, std::int64_t from, std::int64_t size, std::int64_t* start, std::int64_t* end) override;
   int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) override;
+  int SetSize(int fd, std::int64_t size) override;
   int Rename(const char* from, const char* to) override;
   int Remove(const char* path) override;
   int SyncFolder(const char* path) override;
   int List(const char* folder, std::vector<std::string>* names) override;
+  bool NotFound(int error) const override;
 
   std::size_t openFiles() const { return open_.size(); }
 
@@ -43,6 +50,9 @@ class MemoryFiles final : public FileOps {
   void Note(const char* call, const std::string& file);
   std::string NameOf(int fd) const;
   std::map<int, std::string> open_;
+  // A file's identity: a new one for each file renamed into a name.
+  std::map<std::string, int> identity_;
+  std::map<int, int> openIdentity_;
   int next_ = 3;
 };
 

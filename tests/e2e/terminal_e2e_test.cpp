@@ -1,0 +1,473 @@
+// The terminal backend through the real binary in a pseudo-terminal: what
+// each kind of terminal is sent and given back, its size, its character set,
+// its keys and signals, a terminal that fails or goes away.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "tests/e2e/prompt_fixture.h"
+
+namespace keldoran::testing {
+namespace {
+
+using TerminalE2eTest = PromptE2eTest;
+
+// Where a piece is in what was sent: its first place for the start, its last
+// for the end.
+std::size_t First(const std::string& sent, const std::string& piece) { return sent.find(piece); }
+std::size_t Last(const std::string& sent, const std::string& piece) { return sent.rfind(piece); }
+
+// Where a delay as an entry writes it ("$<5>", "$<2*/>") stands in what was
+// sent; a bare "$<" may be a cursor address.
+std::size_t PaddingText(const std::string& sent) {
+  for (std::size_t at = sent.find("$<"); at != std::string::npos; at = sent.find("$<", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < sent.size() && (std::isdigit(static_cast<unsigned char>(sent[end])) || sent[end] == '.' ||
+                                 sent[end] == '*' || sent[end] == '/')) {
+      ++end;
+    }
+    if (end > at + 2 && end < sent.size() && sent[end] == '>') return at;
+  }
+  return std::string::npos;
+}
+
+// A terminal that has stopped reading holds every write: a termination
+// signal still ends the program at once, with its modes given back.
+TEST_F(TerminalE2eTest, SigtermEndsItWhileTheTerminalTakesNoOutput) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAVISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  // Each new size repaints the whole editor; nothing is read from here on,
+  // so the terminal's output fills up and the program's write blocks.
+  for (int i = 0; i < 200; ++i) {
+    t.ResizePty(25 + i % 2, 80 + i % 2);
+    usleep(2000);
+  }
+  t.Signal(SIGTERM);
+  EXPECT_EQ(t.AwaitExit(2000), 128 + SIGTERM);
+  ExpectModesRestored(t);
+}
+
+// Stopped, and continued from a shell that put its own modes back and drew
+// on the screen meanwhile, the program takes its modes again and repaints.
+TEST_F(TerminalE2eTest, ContinuedAfterAStopItTakesItsModesAgainAndRepaints) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("NOB");
+  ASSERT_TRUE(t.WaitForText(21, 13, "NOB"));
+  const termios raw = t.Modes();
+  t.Signal(SIGSTOP);
+  ASSERT_TRUE(t.WaitStopped());
+  t.SetModes(t.ModesAtStart());
+  t.Show("\x1b[H\x1b[2J[1]+  Stopped    keldoran\r\n$ fg\r\n");
+  t.Signal(SIGCONT);
+  ASSERT_TRUE(t.WaitForText(7, 29, "-----> KELDORAN <-----")) << t.Row(1);
+  ASSERT_TRUE(t.WaitForText(21, 5, "----->: NOB"));
+  EXPECT_EQ(t.Row(1).find("Stopped"), std::string::npos) << t.Row(1);
+  EXPECT_EQ(t.Modes().c_lflag, raw.c_lflag);
+  EXPECT_EQ(t.Modes().c_iflag, raw.c_iflag);
+  EXPECT_EQ(t.CursorColumn(), 16);
+  EXPECT_EQ(t.CursorRow(), 21);
+  t.Send("ODY\r");
+  ASSERT_TRUE(t.WaitForText(23, 29, "Character Not Found!!!"));
+  EXPECT_EQ(t.Text(21, 5, 24), "----->: NOBODY      ");  // each key echoed once
+  t.Send("\r");
+  EXPECT_EQ(t.WaitExit(), 0);
+  ExpectModesRestored(t);
+}
+
+TEST_F(TerminalE2eTest, ATerminalSmallerThan80x25IsRefusedAtStart) {
+  PtyOptions options = Options();
+  options.columns = 79;
+  PtyTerminal t(options);
+  EXPECT_EQ(t.WaitExit(), 1);
+  EXPECT_NE(t.Row(1).find("80 columns and 25 rows"), std::string::npos) << t.Row(1);
+}
+
+TEST_F(TerminalE2eTest, ShrinkingShowsTheSizeNeededAndGrowingRepaints) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAV");
+  ASSERT_TRUE(t.WaitForText(21, 13, "TAV"));
+  t.Resize(20, 60);
+  ASSERT_TRUE(t.WaitFor([&] { return t.Row(1).find("80 columns") != std::string::npos; })) << t.Row(1);
+  t.Resize(25, 80);
+  ASSERT_TRUE(t.WaitForText(21, 5, "----->: TAV"));
+  EXPECT_EQ(t.Text(7, 29, 50), "-----> KELDORAN <-----");
+  t.Send("ISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+}
+
+TEST_F(TerminalE2eTest, CodePage437GlyphsShowInAUtf8Locale) {
+  sample::Options options;
+  options.members = {{"\xdb\x82X\x01", 1}};
+  sample::SaveImage image = sample::MakeSaveFile(options);
+  ASSERT_TRUE(sample::WriteFile(folder.File("savegame.dbs"), image.bytes.data(), image.bytes.size()));
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("\xe2\x96\x88\xc3\xa9X\r");  // the first three bytes, typed as UTF-8
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  EXPECT_EQ(t.Glyph(13, 1), U'\u2588');
+  EXPECT_EQ(t.Glyph(14, 1), U'\u00E9');
+  EXPECT_EQ(t.Glyph(15, 1), U'X');
+  EXPECT_EQ(t.Glyph(16, 1), U'\u263A');
+  EXPECT_EQ(t.Text(1, 17, 19), "   ");
+
+  PtyOptions plain = Options();
+  plain.lang = "C";  // no Unicode: plain ASCII stand-ins
+  PtyTerminal c(plain);
+  ASSERT_TRUE(WaitForPrompt(c));
+  c.Send("\xdb\x82X\r");
+  ASSERT_TRUE(c.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  EXPECT_EQ(c.Text(1, 13, 16), "??X?");
+}
+
+TEST_F(TerminalE2eTest, EightColourTerminalsShowTheBrightHalfInBold) {
+  PtyOptions options = Options();
+  options.term = "xterm";
+  PtyTerminal t(options);
+  ASSERT_TRUE(WaitForPrompt(t));
+  EXPECT_EQ(t.Colour(31, 1), 11);
+  EXPECT_EQ(t.Colour(29, 7), 14);
+  EXPECT_EQ(t.Colour(1, 20), 7);
+  t.Send(xterm::kInterrupt);
+  EXPECT_EQ(t.WaitExit(), 255);
+}
+
+TEST_F(TerminalE2eTest, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  PtyOptions options = Options();
+  options.term = "dumb";
+  PtyTerminal t(options);
+  EXPECT_EQ(t.WaitExit(), 1);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += t.Row(row) + "\n";
+  EXPECT_NE(screen.find("cannot place the cursor."), std::string::npos) << screen;
+}
+
+// A write to the terminal that fails ends in the runtime error report; with
+// the screen gone, it goes to standard error.
+TEST_F(TerminalE2eTest, AFailedWriteToTheScreenIsARuntimeError) {
+  PtyOptions options = Options();
+  options.separateOutput = true;
+  PtyTerminal t(options);
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.CloseOutput();
+  t.Send("T");
+  EXPECT_EQ(t.WaitExit(), 5);
+  EXPECT_NE(t.SideText().find("Runtime error 005 at 0001:0004."), std::string::npos) << t.SideText();
+  EXPECT_NE(t.SideText().find("keldoran: terminal: Input/output error (writing to the screen)"), std::string::npos);
+}
+
+// A terminal that goes away ends the program as a hang-up does.
+TEST_F(TerminalE2eTest, ATerminalThatGoesAwayEndsItAsAHangUp) {
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.CloseTerminal();
+  EXPECT_EQ(t.WaitExit(), 128 + SIGHUP);
+}
+
+// A ^Z right after the final Enter, while the terminal is being given back,
+// stops nothing and leaves no mode behind.
+TEST_F(TerminalE2eTest, CtrlZAfterTheLastEnterLeavesTheTerminalWhole) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    PtyTerminal t(Options());
+    ASSERT_TRUE(WaitForPrompt(t));
+    t.Send("NOBODY\r");
+    ASSERT_TRUE(t.WaitForText(23, 29, "Character Not Found!!!"));
+    t.Send("\r\x1a\x1a\x1a\x1a\x1a");
+    ASSERT_EQ(t.WaitExit(), 0) << attempt;
+    ExpectModesRestored(t);
+  }
+}
+
+// Only 80x25 is ever drawn: any size the terminal reports works.
+TEST_F(TerminalE2eTest, HugeWindowSizesWork) {
+  PtyOptions options = Options();
+  options.ptyRows = 65535;
+  options.ptyColumns = 65535;
+  PtyTerminal t(options);
+  ASSERT_TRUE(WaitForPrompt(t));
+  EXPECT_EQ(t.Text(7, 29, 50), "-----> KELDORAN <-----");
+  t.ResizePty(32768, 40000);
+  t.Send("TAVISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  t.ResizePty(65535, 65535);
+  t.Send(xterm::kEnd);
+  ASSERT_TRUE(t.WaitForText(20, 50, "Thank You.."));
+  t.Send("\r");
+  EXPECT_EQ(t.WaitExit(), 0);
+}
+
+TEST_F(TerminalE2eTest, AnUnknownEmptyOrUnsetTermIsRefused) {
+  struct Case {
+    const char* term;  // null: not set
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no-such-terminal", "the terminal type in TERM is not known here."},
+      {"", "TERM is not set, so the terminal type is not known."},
+      {nullptr, "TERM is not set, so the terminal type is not known."},
+  };
+  for (const Case& c : cases) {
+    PtyOptions options = Options();
+    options.term = c.term != nullptr ? c.term : "";
+    options.unsetTerm = c.term == nullptr;
+    PtyTerminal t(options);
+    EXPECT_EQ(t.WaitExit(), 1);
+    EXPECT_EQ(t.Row(1).find(std::string("keldoran: ") + c.message), 0u) << t.Row(1);
+    ExpectModesRestored(t);
+  }
+}
+
+// Keypad mode, the cursor colour (asked for first), the Alt modes and the
+// blinking cursor are set at the start and given back at every way out: the
+// cursor colour the terminal reported, or the reset where it reported none.
+// The report never reaches the program as keys.
+TEST_F(TerminalE2eTest, TerminalModesAskedAtTheStartAreGivenBackAtEveryWayOut) {
+  struct Way {
+    const char* name;
+    std::function<void(PtyTerminal&)> leave;
+    int status;
+  };
+  const Way ways[] = {
+      {"normal end", [](PtyTerminal& t) { t.Send("NOBODY\r"); t.WaitForText(23, 29, "Character"); t.Send("\r"); }, 0},
+      {"runtime error", [&](PtyTerminal& t) { std::remove(folder.File("savegame.dbs").c_str()); t.Send("X\r"); }, 2},
+      {"interrupt", [](PtyTerminal& t) { t.Send(xterm::kInterrupt); }, 255},
+      {"SIGTERM", [](PtyTerminal& t) { t.Signal(SIGTERM); }, 128 + SIGTERM},
+      // A crash gives back what the end string held when the answer was taken in.
+      {"crash", [](PtyTerminal& t) { t.Settle(100); t.Signal(SIGSEGV); }, 128 + SIGSEGV},
+  };
+  struct Answer {
+    const char* name;
+    std::string report;       // what the terminal answers; empty: nothing
+    std::string cursorBack;   // what gives the cursor colour back
+  };
+  const Answer answers[] = {
+      {"no answer", "", "\x1b]112\x07"},
+      {"answer ended by BEL", "\x1b]12;rgb:1234/5678/9abc\x07", "\x1b]12;rgb:1234/5678/9abc\x07"},
+      {"answer ended by ST", "\x1b]12;rgb:ffff/0000/0000\x1b\\", "\x1b]12;rgb:ffff/0000/0000\x07"},
+  };
+  const std::string keypad = "\x1b[?1h\x1b=", keypadBack = "\x1b[?1l\x1b>";
+  const std::string ask = "\x1b]12;?\x07", cursor = "\x1b]12;rgb:c0/c0/c0\x07";
+  const std::string alt = "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h", altBack = "\x1b[?1039r\x1b[?1036r";
+  const std::string blinking = "\x1b[?12;25h", steady = "\x1b[?12l\x1b[?25h";
+  for (const Answer& answer : answers) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(answer.name) + ", " + way.name);
+      ASSERT_TRUE(sample::WriteSample(folder.path(), sample::Options{}));
+      PtyTerminal t(Options());
+      ASSERT_TRUE(WaitForPrompt(t));
+      EXPECT_TRUE(t.CursorBlinks());
+      if (!answer.report.empty()) t.Send(answer.report);
+      way.leave(t);
+      EXPECT_EQ(t.WaitExit(), way.status);
+      EXPECT_FALSE(t.CursorBlinks());
+      const std::string& sent = t.Received();
+      for (const std::string* piece : {&keypad, &ask, &cursor, &alt, &blinking}) {
+        EXPECT_NE(First(sent, *piece), std::string::npos) << *piece;
+      }
+      EXPECT_LT(First(sent, ask), First(sent, cursor));
+      const std::size_t started = First(sent, blinking);
+      for (const std::string* piece : {&keypadBack, &answer.cursorBack, &altBack, &steady}) {
+        std::size_t at = Last(sent, *piece);
+        EXPECT_TRUE(at != std::string::npos && at > started) << *piece;
+      }
+      if (!answer.report.empty()) {
+        EXPECT_EQ(First(sent, "\x1b]112"), std::string::npos);
+      }
+      EXPECT_EQ(t.Row(21).find("rgb"), std::string::npos) << t.Row(21);
+      ExpectModesRestored(t);
+    }
+  }
+}
+
+// Each terminal gets what its entry and its kind take, and nothing else.
+TEST_F(TerminalE2eTest, EachTerminalGetsTheModesItTakes) {
+  struct Case {
+    const char* term;
+    std::vector<std::string> start, end, never;
+    bool blinks;  // as the test terminal reads the start
+  };
+  const Case cases[] = {
+      {"linux", {"\x1b[?25h\x1b[?8c"}, {"\x1b[?25h\x1b[?0c"}, {"\x1b]", "\x1b[?103", "\x1b="}, false},
+      {"mlterm", {"\x1b[?1h\x1b=", "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h"},
+       {"\x1b[?1l\x1b>", "\x1b[?1039r\x1b[?1036r"}, {"\x1b]"}, false},
+      {"st-256color", {"\x1b[?1h\x1b=", "\x1b]12;?\x07", "\x1b[1 q"}, {"\x1b[?1l\x1b>", "\x1b]112\x07", "\x1b[2 q"},
+       {"\x1b[?103"}, true},
+      {"rxvt-unicode-256color", {"\x1b=", "\x1b]12;?\x07", "\x1b[?12;25h"}, {"\x1b>", "\x1b]112\x07", "\x1b[?12l\x1b[?25h"},
+       {"\x1b[?103"}, true},
+      {"screen", {"\x1b[?1h\x1b=", "\x1b[34l"}, {"\x1b[?1l\x1b>", "\x1b[34h\x1b[?25h"}, {"\x1b[?103"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtyOptions options = Options();
+    options.term = c.term;
+    PtyTerminal t(options);
+    ASSERT_TRUE(WaitForPrompt(t));
+    EXPECT_EQ(t.CursorBlinks(), c.blinks);
+    const std::size_t prompt = t.BytesReceived();
+    t.Send(xterm::kInterrupt);
+    EXPECT_EQ(t.WaitExit(), 255);
+    const std::string& sent = t.Received();
+    for (const std::string& piece : c.start) EXPECT_LT(First(sent, piece), prompt) << piece;
+    for (const std::string& piece : c.end) {
+      std::size_t at = Last(sent, piece);
+      EXPECT_TRUE(at != std::string::npos && at >= prompt) << piece;
+    }
+    for (const std::string& piece : c.never) EXPECT_EQ(First(sent, piece), std::string::npos) << piece;
+  }
+}
+
+// rxvt ignores the reset and reports no colour: its cursor colour changes
+// only once the terminal has reported it, and then that colour is given back;
+// also under another terminal type, where its COLORTERM tells it.
+TEST_F(TerminalE2eTest, RxvtsCursorColourChangesOnlyOnceReported) {
+  const std::string cursor = "\x1b]12;rgb:c0/c0/c0\x07", report = "\x1b]12;rgb:1234/5678/9abc\x07";
+  for (const char* term : {"rxvt-unicode-256color", "xterm-256color"}) {
+    for (bool reported : {false, true}) {
+      SCOPED_TRACE(std::string(term) + (reported ? ", reported" : ", no report"));
+      PtyOptions options = Options();
+      options.term = term;
+      options.environment.push_back("COLORTERM=rxvt-xpm");
+      PtyTerminal t(options);
+      ASSERT_TRUE(WaitForPrompt(t));
+      t.Settle(100);
+      const std::size_t beforeReport = t.BytesReceived();
+      if (reported) {
+        t.Send(report);
+        ASSERT_TRUE(t.WaitFor([&] { return t.Received().find(cursor) != std::string::npos; }));
+      }
+      t.Send(xterm::kInterrupt);
+      EXPECT_EQ(t.WaitExit(), 255);
+      const std::string& sent = t.Received();
+      EXPECT_EQ(sent.find(cursor) != std::string::npos, reported);
+      if (reported) {
+        EXPECT_GE(sent.find(cursor), beforeReport);
+        EXPECT_GT(sent.rfind(report), sent.find(cursor));
+      }
+    }
+  }
+}
+
+// The title and the prompt are all that is sent after the clear, which
+// already leaves every other cell blank and black.
+TEST_F(TerminalE2eTest, TheFirstPaintSendsOnlyWhatIsOnTheScreen) {
+  PtyTerminal reference(Options());
+  ASSERT_TRUE(WaitForPrompt(reference));
+  for (const char* term : {"xterm-256color", "xterm-direct", "xterm", "linux", "rxvt-unicode-256color", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options = Options();
+    options.term = term;
+    PtyTerminal t(options);
+    ASSERT_TRUE(WaitForPrompt(t));
+    t.Settle(100);
+    std::cout << "[figure] " << term << ": bytes from the start to the painted title and prompt: "
+              << t.BytesReceived() << "\n";
+    EXPECT_LE(t.BytesReceived(), 800u);
+    EXPECT_EQ(t.Snapshot(), reference.Snapshot());
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) EXPECT_EQ(t.Background(column, row), 0) << column << "," << row;
+    }
+    t.Send(xterm::kInterrupt);
+    EXPECT_EQ(t.WaitExit(), 255);
+  }
+  reference.Send(xterm::kInterrupt);
+  EXPECT_EQ(reference.WaitExit(), 255);
+}
+
+// A VT100's entry asks for delays ($<5> and the like): they never reach the
+// terminal as text, and the title is where it belongs, cell by cell.
+TEST_F(TerminalE2eTest, PaddingIsNeverSentAsText) {
+  PtyTerminal reference(Options());
+  ASSERT_TRUE(WaitForPrompt(reference));
+  for (const char* term : {"vt100", "vt102"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options = Options();
+    options.term = term;
+    PtyTerminal t(options);
+    ASSERT_TRUE(WaitForPrompt(t));
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(t.Row(row), reference.Row(row)) << row;
+    EXPECT_EQ(t.CursorColumn(), 13);
+    EXPECT_EQ(t.CursorRow(), 21);
+    t.Send("NOBODY\r");
+    ASSERT_TRUE(t.WaitForText(23, 29, "Character Not Found!!!"));
+    EXPECT_TRUE(t.Blink(29, 23));
+    t.Send("\r");
+    EXPECT_EQ(t.WaitExit(), 0);
+    EXPECT_EQ(t.Received().find("$<"), std::string::npos);
+  }
+  reference.Send(xterm::kInterrupt);
+  EXPECT_EQ(reference.WaitExit(), 255);
+}
+
+// Every installed terminal entry that asks for padding: a whole short session
+// (title, a name not found with its blinking line, the end) sends none of it
+// as text. The runs go side by side, a batch at a time.
+TEST_F(TerminalE2eTest, NoInstalledEntrySendsPaddingAsText) {
+  // One name for each distinct entry (the others are its aliases).
+  std::map<std::string, std::string> nameOf;
+  for (const char* base : {"/usr/share/terminfo", "/lib/terminfo", "/etc/terminfo"}) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(base, error)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (bytes.find("$<") != std::string::npos) nameOf.emplace(bytes, entry.path().filename().string());
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& [bytes, name] : nameOf) names.push_back(name);
+  ASSERT_GT(names.size(), 100u) << "the terminal entries (ncurses-term) are not installed";
+  constexpr std::size_t kBatch = 16;
+  for (std::size_t first = 0; first < names.size(); first += kBatch) {
+    std::vector<std::unique_ptr<PtyTerminal>> runs;
+    for (std::size_t i = first; i < std::min(names.size(), first + kBatch); ++i) {
+      PtyOptions options = Options();
+      options.term = names[i];
+      runs.push_back(std::make_unique<PtyTerminal>(options));
+    }
+    for (auto& run : runs) {
+      // Typed once the terminal's modes are set, which is before the first output.
+      run->WaitFor([&] { return run->BytesReceived() > 0 || run->Exited(); }, 5000);
+      run->Send("NOBODY\r\r");
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const std::string& name = names[first + i];
+      int status = runs[i]->WaitExit(5000, 5);
+      EXPECT_TRUE(status == 0 || status == 1) << name << ": " << status;  // 1: an entry that cannot place the cursor
+      const std::string& sent = runs[i]->Received();
+      std::size_t at = PaddingText(sent);
+      EXPECT_EQ(at, std::string::npos) << name << ": " << sent.substr(at < 20 ? 0 : at - 20, 40);
+    }
+  }
+}
+
+// The interrupt key reaches the program as a key, not as a signal to the
+// whole foreground group: a script that runs the editor goes on after it.
+TEST_F(TerminalE2eTest, TheInterruptKeyStopsOnlyTheEditor) {
+  PtyOptions options = Options();
+  options.shellCommand = "\"$0\"; echo $? > rc";
+  PtyTerminal t(options);
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAV");
+  ASSERT_TRUE(t.WaitForText(21, 13, "TAV"));
+  t.Send(xterm::kInterrupt);
+  EXPECT_EQ(t.WaitExit(), 0);  // the shell's own status
+  std::vector<std::uint8_t> rc = folder.Read("rc");
+  EXPECT_EQ(std::string(rc.begin(), rc.end()), "255\n");
+  EXPECT_EQ(t.Text(21, 13, 17), "TAV^C");
+}
+
+}  // namespace
+}  // namespace keldoran::testing
