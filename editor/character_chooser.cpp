@@ -13,8 +13,10 @@ void DrawList(Console& console, int currentIndex, const Roster& roster) {
 
 }  // namespace
 
-void ChooseCharacter(EditorState& state, int& currentIndex, Roster roster) {
+void ChooseCharacter(EditorState& state) {
   Console& console = state.console;
+  const Roster& roster = state.roster;
+  int& currentIndex = state.currentIndex;
   DrawList(console, currentIndex, roster);
   for (;;) {
     std::uint8_t key = ReadKeyCode(console);

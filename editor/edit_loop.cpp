@@ -55,7 +55,7 @@ void EditLoop(EditorState& state) {
                        state.record, state.seen, !state.backupMade);
         state.backupMade = true;
         break;
-      case keys::kTab: ChooseCharacter(state, state.currentIndex, state.roster); break;
+      case keys::kTab: ChooseCharacter(state); break;
       default: break;
     }
     if (selected < 1) selected = 1;

@@ -3,11 +3,6 @@
 #include <string>
 
 namespace keldoran {
-namespace {
-
-constexpr std::string_view kUnknownItem = "?? UNKNOWN ??";
-
-}  // namespace
 
 ValueBinding ShowField(EditorState& state, int fieldNumber) {
   if (fieldNumber < 1 || fieldNumber > kFieldCount) return ValueBinding{};
@@ -26,7 +21,7 @@ ValueBinding ShowField(EditorState& state, int fieldNumber) {
       WriteText(console, state.itemNames[item]);
     } else {
       // Only a file can hold a number past the list; its line must not show a stale name.
-      std::string unknown(kUnknownItem);
+      std::string unknown(kUnknownName);
       unknown.resize(kItemNameLength, ' ');
       WriteText(console, unknown);
     }

@@ -56,7 +56,7 @@ void EnforceMaxima(CharacterRecord& record) {
 void AdjustField(EditorState& state, int fieldNumber, std::string_view op, const ValueBinding& binding) {
   const FieldDescriptor& row = state.fieldTable[static_cast<std::size_t>(
       fieldNumber >= 1 && fieldNumber <= kFieldCount ? fieldNumber : 0)];
-  const bool armor = fieldNumber == kArmorField;
+  const bool armor = FieldKind(fieldNumber) == ValueKind::Armor;
   if (Step(binding, armor, Amount(row.step, op), row.upperBound)) {
     if (armor) {
       for (std::size_t i = 0; i < record::kArmorCopyCount; ++i) {

@@ -140,6 +140,10 @@ void BuildFieldTable(FieldTable& table, NameTables& names) {
   }
 }
 
+ValueKind FieldKind(int field) {
+  return field >= 1 && field <= kFieldCount ? StorageOf(field).kind : ValueKind::Unsigned;
+}
+
 int ShownAge(std::uint16_t stored) { return (7 * static_cast<int>(stored) + 5) / 10; }
 
 ValueBinding BindField(CharacterRecord& record, int field) {

@@ -20,7 +20,7 @@ constexpr int kFirstSpellField = 24;
 constexpr int kFirstEquipmentField = 36;
 constexpr int kLastEquipmentField = 55;
 constexpr int kFirstSkillField = 56;
-constexpr int kArmorField = 8;
+constexpr int kArmorField = 8;  // the one signed field, stepped from -5
 
 constexpr std::int32_t kExperienceBound = 999999999;  // fills the nine columns of its value
 constexpr std::int32_t kItemNumberBound = 600;        // the last entry of the item list
@@ -45,6 +45,9 @@ struct FieldStorage {
   std::uint8_t cellWidth;  // bytes: 1, 2 or 4; 0 for the name, which is never bound
   std::uint8_t textWidth;  // columns of a number, right-aligned
 };
+
+// What a field 1..89 holds (Unsigned for numbers outside 1..89).
+ValueKind FieldKind(int field);
 
 // Fills the field table, from one fixed row per field, and the name tables.
 void BuildFieldTable(FieldTable& table, NameTables& names);

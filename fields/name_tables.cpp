@@ -5,7 +5,6 @@
 namespace keldoran {
 namespace {
 
-constexpr std::string_view kUnknown = "?? UNKNOWN ??";
 constexpr std::string_view kUnknownGender = "??????";
 
 template <std::size_t N>
@@ -24,21 +23,21 @@ std::string_view Lookup(const std::array<std::string, N>& table, std::uint8_t co
 void FillNameTables(NameTables& tables) {
   Fill(tables.raceNames,
        {"HUMAN     ", "ELF       ", "DWARF     ", "GNOME     ", "HOBBIT    ", "FAERIE    ", "LIZARDMAN ",
-        "DRACON    ", "FELPURR   ", "RAWULF    ", "MOOK      ", kUnknown},
+        "DRACON    ", "FELPURR   ", "RAWULF    ", "MOOK      ", kUnknownName},
        13);
   Fill(tables.occupationNames,
        {"FIGHTER   ", "MAGE      ", "PRIEST    ", "THIEF     ", "RANGER    ", "ALCHEMIST ", "BARD      ",
-        "PSIONIC   ", "VALKYRI   ", "BISHOP    ", "LORD      ", "SAMURAI   ", "MONK      ", "NINJA     ", kUnknown},
+        "PSIONIC   ", "VALKYRI   ", "BISHOP    ", "LORD      ", "SAMURAI   ", "MONK      ", "NINJA     ", kUnknownName},
        13);
   Fill(tables.genderNames, {"MALE  ", "FEMALE"}, 6);
 }
 
 std::string_view RaceName(const NameTables& tables, std::uint8_t code) {
-  return Lookup(tables.raceNames, code, kUnknown);
+  return Lookup(tables.raceNames, code, kUnknownName);
 }
 
 std::string_view OccupationName(const NameTables& tables, std::uint8_t code) {
-  return Lookup(tables.occupationNames, code, kUnknown);
+  return Lookup(tables.occupationNames, code, kUnknownName);
 }
 
 std::string_view GenderName(const NameTables& tables, std::uint8_t code) {

@@ -8,6 +8,10 @@
 
 namespace keldoran {
 
+// The word for a code past the end of the race and occupation tables, and
+// for an item number past the item list.
+inline constexpr std::string_view kUnknownName = "?? UNKNOWN ??";
+
 struct NameTables {
   std::array<std::string, 12> raceNames;        // 0..11
   std::array<std::string, 15> occupationNames;  // 0..14

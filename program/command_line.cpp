@@ -6,8 +6,7 @@
 
 #include "console/printable.h"
 #include "console/platform.h"
-#include "program/game_folder.h"
-#include "program/platform_words.h"
+#include "program/platform.h"
 #include "program/version.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "console/platform.h"
 #include "program/command_line.h"
 #include "program/program_flow.h"
+#include "savedata/platform.h"
 
 int main(int argc, char** argv) {
   using namespace keldoran;

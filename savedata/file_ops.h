@@ -77,40 +77,6 @@ class FileOps {
   virtual bool NotFound(int error) const = 0;
 };
 
-// The system's own (savedata/posix/file_ops.cpp, savedata/windows/file_ops.cpp).
-// A call that a signal cuts short is made again, unless the signal asks the
-// program to end.
-class SystemFileOps final : public FileOps {
- public:
-  int Open(const char* path, bool forWriting, int* fd) override;
-  int Size(int fd, std::int64_t* size) override;
-  int Read(int fd, void* buffer, std::size_t count, std::int64_t offset, std::size_t* got) override;
-  int Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) override;
-  int Sync(int fd) override;
-  int Close(int fd) override;
-  int TryLock(int fd, bool* taken) override;
-  int SameFile(int fd, const char* path, bool* same) override;
-  int Permissions(int fd, FileMode* mode) override;
-  int CreateTemporary(const char* beside, int* fd, std::string* name) override;
-  int Link(int fd, const char* beside, std::string* name) override;
-  int SetOwner(int fd, const FileMode& mode) override;
-  int SetBits(int fd, const FileMode& mode) override;
-  int SetAccess(int fd, const FileMode& mode) override;
-  int NextData(int fd, std::int64_t from, std::int64_t size, std::int64_t* start, std::int64_t* end) override;
-  int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) override;
-  int SetSize(int fd, std::int64_t size) override;
-  int Rename(const char* from, const char* to) override;
-  int Remove(const char* path) override;
-  int SyncFolder(const char* path) override;
-  int List(const char* folder, std::vector<std::string>* names) override;
-  bool NotFound(int error) const override;
-
- private:
-  // Once the kernel has refused to copy between two files, the rest of the
-  // run copies by reads and writes without asking it again.
-  bool readWriteCopy_ = false;
-};
-
 // An open file that is closed, unchecked, if a failure leaves before Close.
 // Every failure is reported as a call of the activity it was opened for, on
 // the name it was opened under.

@@ -9,7 +9,7 @@
 #endif
 
 #include "console/signals.h"
-#include "savedata/search_buffer.h"
+#include "savedata/platform.h"
 
 namespace keldoran {
 namespace {

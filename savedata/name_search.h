@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "savedata/file_ops.h"
-#include "savedata/search_buffer.h"
+#include "savedata/platform.h"
 
 namespace keldoran {
 

@@ -1,4 +1,4 @@
-#include "program/game_folder.h"
+#include "program/platform.h"
 
 #include <unistd.h>
 

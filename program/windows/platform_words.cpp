@@ -1,4 +1,4 @@
-#include "program/platform_words.h"
+#include "program/platform.h"
 
 namespace keldoran {
 

@@ -1,5 +1,6 @@
 // The file operations on Unix.
 #include "savedata/file_ops.h"
+#include "savedata/platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The search's buffer on Unix: one huge page where the system grants it.
-#include "savedata/search_buffer.h"
+#include "savedata/platform.h"
 
 #include <sys/mman.h>
 

@@ -9,6 +9,7 @@
 
 #include "console/signals.h"
 #include "savedata/file_ops.h"
+#include "savedata/platform.h"
 
 namespace keldoran {
 namespace {

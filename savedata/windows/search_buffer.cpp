@@ -1,6 +1,6 @@
 // The search's buffer on Windows: page-aligned, of the size that stays in the
 // processor's cache (large pages need a privilege users do not have).
-#include "savedata/search_buffer.h"
+#include "savedata/platform.h"
 
 #include <new>
 

@@ -149,35 +149,34 @@ TEST_F(EditLoopTest, TabChoosesAnotherMemberAndKeepsTheSelectedField) {
 
 TEST_F(EditLoopTest, ChooserStopsAtTheLastNamedEntryAndReachesEntrySeven) {
   // A roster with a gap: entries 1, 2, 4 named; 3 empty.
-  Roster roster = state.roster;
-  roster[2].name.clear();
-  int current = 1;
+  const Roster party = state.roster;
+  state.roster[2].name.clear();
+  state.currentIndex = 1;
   device.Press(keys::kDown).Press(keys::kDown).Press(keys::kDown).Code(keys::kEnter);
-  ChooseCharacter(state, current, roster);
-  EXPECT_EQ(current, 2);
-  EXPECT_EQ(state.roster[2].name, "ORBAN");  // the chooser works on its own copy
+  ChooseCharacter(state);
+  EXPECT_EQ(state.currentIndex, 2);
 
   for (int k = 0; k < 7; ++k) {
-    std::string& name = roster[static_cast<std::size_t>(k)].name;
+    std::string& name = state.roster[static_cast<std::size_t>(k)].name;
     name = "M";
     name += std::to_string(k + 1);
   }
-  roster[6].recordOffset = state.roster[0].recordOffset;
-  current = 6;
+  state.roster[6].recordOffset = party[0].recordOffset;
+  state.currentIndex = 6;
   device.Press(keys::kDown);
-  EXPECT_THROW(ChooseCharacter(state, current, roster), testing::ScriptExhausted);
-  EXPECT_EQ(current, 7);
+  EXPECT_THROW(ChooseCharacter(state), testing::ScriptExhausted);
+  EXPECT_EQ(state.currentIndex, 7);
   EXPECT_EQ(screen().cursorRow, 24);
   for (int row = 18; row <= 23; ++row) EXPECT_EQ(Attr(8, row), 9) << row;
   device.Press(keys::kDown).Code(keys::kEsc).Code(keys::kEnter);
-  ChooseCharacter(state, current, roster);
-  EXPECT_EQ(current, 7);
+  ChooseCharacter(state);
+  EXPECT_EQ(state.currentIndex, 7);
   EXPECT_EQ(Row(1, 13, 18), "TAVISH");
 
-  current = 1;
+  state.currentIndex = 1;
   device.Press(keys::kUp).Code(keys::kEnter);
-  ChooseCharacter(state, current, roster);
-  EXPECT_EQ(current, 1);
+  ChooseCharacter(state);
+  EXPECT_EQ(state.currentIndex, 1);
 }
 
 TEST_F(EditLoopTest, TabThenEnterReloadsTheCurrentMember) {

@@ -1,5 +1,6 @@
 #include "savedata/save_file.h"
 #include "savedata/name_search.h"
+#include "savedata/platform.h"
 #include "savedata/save_write.h"
 
 #include <gtest/gtest.h>

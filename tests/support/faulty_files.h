@@ -5,6 +5,7 @@
 #include <map>
 
 #include "savedata/file_ops.h"
+#include "savedata/platform.h"
 
 namespace keldoran::testing {
 

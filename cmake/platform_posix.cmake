@@ -1,0 +1,64 @@
+# What Unix asks of the build: large files, the kernel's file copy where there
+# is one, terminfo for the terminal backend, and how the executable is linked.
+
+# Save files past 2 GiB on 32-bit systems too: off_t, stat and pread are 64-bit everywhere.
+target_compile_definitions(keldoran_options INTERFACE _FILE_OFFSET_BITS=64 _LARGEFILE_SOURCE)
+
+# The kernel's file-to-file copy where the system has it (Linux, FreeBSD);
+# a read and write loop elsewhere.
+include(CheckCXXSymbolExists)
+set(CMAKE_REQUIRED_DEFINITIONS -D_GNU_SOURCE -D_FILE_OFFSET_BITS=64)
+check_cxx_symbol_exists(copy_file_range unistd.h KELDORAN_HAVE_COPY_FILE_RANGE)
+unset(CMAKE_REQUIRED_DEFINITIONS)
+set(KELDORAN_FILE_DEFINITIONS "")
+if(KELDORAN_HAVE_COPY_FILE_RANGE)
+  set(KELDORAN_FILE_DEFINITIONS KELDORAN_HAVE_COPY_FILE_RANGE)
+endif()
+
+# Only terminfo is used: its own library where it is separate (tinfo),
+# else the curses library that holds it. No wide-character name is needed.
+include(CheckSymbolExists)
+include(CheckLinkerFlag)
+find_path(TERMINFO_INCLUDE_DIR term.h PATH_SUFFIXES ncurses)
+find_library(TERMINFO_LIBRARY NAMES tinfo ncurses curses)
+if(NOT TERMINFO_INCLUDE_DIR OR NOT TERMINFO_LIBRARY)
+  message(FATAL_ERROR "The terminfo library and its term.h were not found (Debian: libncurses-dev).")
+endif()
+set(CMAKE_REQUIRED_INCLUDES ${TERMINFO_INCLUDE_DIR})
+set(CMAKE_REQUIRED_LIBRARIES ${TERMINFO_LIBRARY})
+check_symbol_exists(setupterm "curses.h;term.h" KELDORAN_HAVE_SETUPTERM)
+if(NOT KELDORAN_HAVE_SETUPTERM)
+  message(FATAL_ERROR "${TERMINFO_LIBRARY} has no terminfo calls (setupterm).")
+endif()
+check_symbol_exists(tiparm "curses.h;term.h" KELDORAN_HAVE_TIPARM)
+unset(CMAKE_REQUIRED_INCLUDES)
+unset(CMAKE_REQUIRED_LIBRARIES)
+
+# The terminal backend: the only code that sees curses.
+set(KELDORAN_CONSOLE_BACKEND
+  console/posix/terminal.cpp
+  console/posix/terminal_kind.cpp
+  console/posix/terminal_output.cpp
+  console/posix/terminal_input.cpp
+  console/posix/terminfo.cpp
+)
+set(KELDORAN_CONSOLE_BACKEND_INCLUDES ${TERMINFO_INCLUDE_DIR})
+set(KELDORAN_CONSOLE_BACKEND_LIBRARIES ${TERMINFO_LIBRARY})
+set(KELDORAN_CONSOLE_BACKEND_DEFINITIONS "")
+if(KELDORAN_HAVE_TIPARM)
+  set(KELDORAN_CONSOLE_BACKEND_DEFINITIONS KELDORAN_HAVE_TIPARM)
+endif()
+
+set(KELDORAN_EXECUTABLE_LINK_OPTIONS "")
+check_linker_flag(CXX "-Wl,--as-needed" KELDORAN_LINKER_AS_NEEDED)
+if(KELDORAN_LINKER_AS_NEEDED)
+  # Only the libraries the binary calls are loaded at its start.
+  list(APPEND KELDORAN_EXECUTABLE_LINK_OPTIONS -Wl,--as-needed)
+endif()
+option(KELDORAN_LINK_STATIC_CXX "Link the C++ runtime into the binary (OFF for a distribution's package)" ON)
+check_linker_flag(CXX "-static-libstdc++" KELDORAN_CAN_LINK_STATIC_CXX)
+if(KELDORAN_LINK_STATIC_CXX AND KELDORAN_CAN_LINK_STATIC_CXX AND NOT KELDORAN_SANITIZE AND NOT KELDORAN_FUZZ)
+  # The C++ runtime inside the binary, as on Windows: loading and binding
+  # the shared one was most of the start's time before the first paint.
+  list(APPEND KELDORAN_EXECUTABLE_LINK_OPTIONS -static-libstdc++ -static-libgcc)
+endif()

@@ -1,0 +1,18 @@
+// What the program layer needs of the platform it runs on, in one place:
+// program/posix/ provides it for Unix, program/windows/ for Windows.
+#pragma once
+
+#include <string>
+
+namespace keldoran {
+
+// The words of the command line's help that differ between the platforms.
+extern const char* const kInterruptKey;  // the key that breaks off at once
+extern const char* const kManualLine;    // where the manual is, with its line end
+
+// Makes the game's folder that the command line names the current one,
+// before any file is touched; false, with the system's reason in *why, when
+// it does not exist, is not a folder or cannot be entered.
+bool EnterGameFolder(const char* folder, std::string* why);
+
+}  // namespace keldoran
