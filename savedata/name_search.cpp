@@ -181,6 +181,8 @@ ScanResult ScanBuffer(const std::uint8_t* data, std::size_t n, std::string_view 
     }
     tail = std::max(block, next);
   }
+#else
+  (void)findPairs;  // there is no pair scan without SSE2: every byte goes to memchr
 #endif
   for (std::size_t i = tail; i < n;) {
     const void* hit = std::memchr(data + i, first, n - i);
