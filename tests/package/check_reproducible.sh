@@ -50,7 +50,7 @@ build() {
       esac
       echo "== $kind ($folder, umask $umask, TZ=$zone, -j$jobs)"
       cmake --preset "$preset" "${options[@]}" >/dev/null
-      cmake --build --preset "$preset" -j "$jobs" --target keldoran >/dev/null
+      cmake --build --preset "$preset" -j "$jobs" >/dev/null
       (cd "build-$preset" && cpack -G "$generator" -B "$folder/packages" >/dev/null) ||
         fail "cpack -G $generator failed for $kind"
     done
