@@ -65,10 +65,10 @@ if(WIN32)
   # The release is stripped: debug information is most of an unstripped exe.
   target_link_options(keldoran PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 
-  # The zip's folder: the exe, the README and the licence with Windows' line
-  # ends, and the manual as a page that a browser opens.
+  # The zip's folder: the exe, a README for the Windows player and the licence
+  # with Windows' line ends, and the manual as a page that a browser opens.
   install(TARGETS keldoran RUNTIME DESTINATION .)
-  configure_file(README.md ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(packaging/README.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   find_program(GROFF groff)
@@ -121,7 +121,10 @@ else()
     WORKING_DIRECTORY ${keldoran_doc_dir} VERBATIM)
   add_custom_target(keldoran_doc ALL DEPENDS ${keldoran_doc_dir}/keldoran.1.gz ${keldoran_doc_dir}/changelog.gz)
   install(FILES ${keldoran_doc_dir}/keldoran.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md ${keldoran_doc_dir}/copyright ${keldoran_doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  include(${PROJECT_SOURCE_DIR}/packaging/readme.cmake)
+  keldoran_installed_readme(${PROJECT_SOURCE_DIR}/README.md ${keldoran_doc_dir}/README.md)
+  install(FILES ${keldoran_doc_dir}/README.md ${keldoran_doc_dir}/copyright ${keldoran_doc_dir}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/platform.h"
+#include "console/printable.h"
 #include "program/command_line.h"
 #include "program/program_flow.h"
 #include "savedata/platform.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   std::string why;
   std::unique_ptr<ConsoleDevice> device = OpenSystemConsole(&why);
   if (!device) {
-    std::fprintf(stderr, "keldoran: %s.\n", why.c_str());
+    std::fprintf(stderr, "keldoran: %s.\n", Printable(why, LocaleUsesUtf8()).c_str());
     std::fflush(stderr);
     KeepWindowToBeRead();
     return 1;

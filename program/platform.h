@@ -15,4 +15,11 @@ extern const char* const kManualLine;    // where the manual is, with its line e
 // it does not exist, is not a folder or cannot be entered.
 bool EnterGameFolder(const char* folder, std::string* why);
 
+// The current folder as an absolute path, for the words that say where a
+// file was looked for; empty where the system cannot tell.
+std::string CurrentFolder();
+
+// What to do about a game file that may not be written (a line of words).
+std::string MakeWritableAdvice(const std::string& file);
+
 }  // namespace keldoran

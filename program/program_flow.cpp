@@ -12,6 +12,7 @@
 #include "editor/edit_loop.h"
 #include "editor/editor_screen.h"
 #include "editor/editor_state.h"
+#include "program/platform.h"
 #include "savedata/save_file.h"
 
 namespace keldoran {
@@ -75,6 +76,21 @@ int RunProgram(Console& console, GameFiles& files, std::string* words) {
   return 0;
 }
 
+std::string Advice(const IoFailure& failure, const GameFiles& files, const std::string& folder) {
+  // Only the first look at each game file: later ones find it where it was.
+  const bool firstOpen = failure.site.call == Call::kOpen && (failure.site.activity == Activity::kSearch ||
+                                                              failure.site.activity == Activity::kItemList);
+  if (!firstOpen || !failure.candidates.empty()) return "";
+  if (files.ops.NotFound(failure.error)) {
+    return "keldoran: no " + failure.path + " (in any case of its letters) in " + (folder.empty() ? "this folder" : folder) +
+           "; start keldoran in the game's own folder, or name it: keldoran FOLDER";
+  }
+  if (failure.site.activity == Activity::kSearch && files.ops.AccessDenied(failure.error)) {
+    return "keldoran: " + failure.path + " may not be written: " + MakeWritableAdvice(failure.path);
+  }
+  return "";
+}
+
 bool ReportRuntimeError(Console& console, const IoFailure& failure) {
   return WriteUnchecked(console, FormatRuntimeError(failure) + "\r\n");
 }
@@ -88,6 +104,7 @@ Ending RunToTheEnd(Console& console, FileOps& ops) {
     ending.status = failure.code;
     ending.reported = true;
     ending.words = DescribeFailure(failure);
+    if (std::string advice = Advice(failure, files, CurrentFolder()); !advice.empty()) ending.words += "\n" + advice;
     if (!ReportRuntimeError(console, failure)) ending.report = FormatRuntimeError(failure);
   } catch (const ProgramExit& exit) {
     ending.status = exit.status;

@@ -29,6 +29,11 @@ int RunProgram(Console& console, GameFiles& files, std::string* words = nullptr)
 // file, and, for a name with small letters, that the game stores capitals.
 std::string NotFoundHint(std::string_view typedName, const std::string& saveFile, bool utf8);
 
+// The line after the words of a failure that the player can mend: where a
+// game file was looked for, in which folder (or what to do about one that may
+// not be written); empty for any other failure.
+std::string Advice(const IoFailure& failure, const GameFiles& files, const std::string& folder);
+
 // The runtime error report at the cursor, with its line end. Returns whether
 // it is visible; otherwise the caller writes it out once the terminal is back.
 bool ReportRuntimeError(Console& console, const IoFailure& failure);

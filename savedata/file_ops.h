@@ -73,8 +73,10 @@ class FileOps {
   // The names of a folder's entries ("." and ".." left out), to find a file
   // whose name differs only in case from the one asked for.
   virtual int List(const char* folder, std::vector<std::string>* names) = 0;
-  // Whether an error of Open says that no file has the name.
+  // Whether an error of Open says that no file has the name, or that the
+  // file may not be opened so (its rights, or a medium that takes no writes).
   virtual bool NotFound(int error) const = 0;
+  virtual bool AccessDenied(int error) const = 0;
 };
 
 // An open file that is closed, unchecked, if a failure leaves before Close.

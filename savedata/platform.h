@@ -37,6 +37,7 @@ class SystemFileOps final : public FileOps {
   int SyncFolder(const char* path) override;
   int List(const char* folder, std::vector<std::string>* names) override;
   bool NotFound(int error) const override;
+  bool AccessDenied(int error) const override;
 
  private:
   // Once the kernel has refused to copy between two files, the rest of the

@@ -76,11 +76,11 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string* why) {
   }
   int result = 0;
   if (setupterm(environment.term.c_str(), STDOUT_FILENO, &result) != OK) {
-    *why = "the terminal type in TERM is not known here";
+    *why = "unknown terminal type '" + environment.term + "' (TERM)";
     return nullptr;
   }
   if (cursor_address == nullptr) {
-    *why = "this terminal type (TERM) cannot place the cursor";
+    *why = "the terminal type '" + environment.term + "' (TERM) cannot place the cursor";
     return nullptr;
   }
   termios modes{};

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace keldoran {
 
@@ -11,6 +13,11 @@ bool EnterGameFolder(const char* folder, std::string* why) {
   if (::chdir(folder) == 0) return true;
   *why = std::strerror(errno);
   return false;
+}
+
+std::string CurrentFolder() {
+  std::vector<char> path(PATH_MAX + 1);
+  return ::getcwd(path.data(), path.size()) != nullptr ? std::string(path.data()) : std::string();
 }
 
 }  // namespace keldoran

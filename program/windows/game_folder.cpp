@@ -18,4 +18,10 @@ bool EnterGameFolder(const char* folder, std::string* why) {
   return false;
 }
 
+std::string CurrentFolder() {
+  char path[MAX_PATH + 1];
+  const DWORD length = GetCurrentDirectoryA(sizeof path, path);
+  return length > 0 && length < sizeof path ? std::string(path, length) : std::string();
+}
+
 }  // namespace keldoran

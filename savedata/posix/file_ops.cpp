@@ -428,4 +428,6 @@ int SystemFileOps::List(const char* folder, std::vector<std::string>* names) {
 
 bool SystemFileOps::NotFound(int error) const { return error == ENOENT; }
 
+bool SystemFileOps::AccessDenied(int error) const { return error == EACCES || error == EPERM || error == EROFS; }
+
 }  // namespace keldoran

@@ -261,4 +261,6 @@ int SystemFileOps::List(const char*, std::vector<std::string>* names) {
 
 bool SystemFileOps::NotFound(int error) const { return error == ERROR_FILE_NOT_FOUND; }
 
+bool SystemFileOps::AccessDenied(int error) const { return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT; }
+
 }  // namespace keldoran

@@ -214,7 +214,7 @@ TEST_F(BackupE2eTest, TheBackupKeepsTheSavesAccessList) {
     folder.Write("savegame.dbs", image.bytes);
     std::remove(backup.c_str());
     ASSERT_EQ(chmod(save.c_str(), 0640), 0);
-    std::system(("setfacl -b -k '" + folder.path() + "'").c_str());
+    ASSERT_EQ(std::system(("setfacl -b -k '" + folder.path() + "'").c_str()), 0);
     if (c.saveList != nullptr) {
       ASSERT_EQ(std::system(("setfacl -m '" + std::string(c.saveList) + "' '" + save + "'").c_str()), 0)
           << "the file system takes no access lists";
@@ -239,7 +239,7 @@ TEST_F(BackupE2eTest, TheBackupKeepsTheSavesAccessList) {
     }
     EXPECT_EQ(folder.Read("savegame.dbs.bak"), image.bytes);
   }
-  std::system(("setfacl -b -k '" + folder.path() + "'").c_str());
+  EXPECT_EQ(std::system(("setfacl -b -k '" + folder.path() + "'").c_str()), 0);
 }
 
 // A sparse save gets a backup with the same holes: no more blocks than the save.

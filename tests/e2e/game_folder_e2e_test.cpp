@@ -156,6 +156,25 @@ TEST_F(GameFolderE2eTest, ANameNotFoundIsNamedWithTheFileOnStandardError) {
   }
 }
 
+// An emulator's mounted folder named in place of the game's own: the words
+// say which folder was searched, that names in any case were tried, and what
+// to do.
+TEST_F(GameFolderE2eTest, ASaveNotFoundNamesTheFolderSearched) {
+  ASSERT_EQ(mkdir(game.File("DARKSAV").c_str(), 0755), 0);
+  WriteGame(game, "DARKSAV/SAVEGAME.DBS", "DARKSAV/EQUIPLIS.DAT");
+  PtyTerminal t(In(game.path(), {game.path()}));
+  ASSERT_TRUE(t.WaitForText(21, 5, "----->: "));
+  t.Send("TAVISH\r");
+  EXPECT_EQ(t.WaitExit(), 2);
+  std::string words;
+  for (int row = 1; row <= 25; ++row) words += t.Row(row);
+  words.erase(std::remove(words.begin(), words.end(), ' '), words.end());  // however the lines wrapped
+  std::string expected = "keldoran:nosavegame.dbs(inanycaseofitsletters)in" + game.path() +
+                         ";startkeldoraninthegame'sownfolder,ornameit:keldoranFOLDER";
+  expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
+  EXPECT_NE(words.find(expected), std::string::npos) << words;
+}
+
 // What the program writes of a name is safe on a terminal: a typed PC letter
 // in the locale's encoding, not as a raw byte (0x9B would be an 8-bit CSI), a
 // folder's control bytes escaped, not sent.

@@ -108,13 +108,17 @@ TEST_F(ProgramE2eTest, RuntimeErrorReportForAMissingSaveFile) {
   ASSERT_TRUE(WaitForPrompt(t));
   t.Send("TAVISH\r");
   EXPECT_EQ(t.WaitExit(), 2);
-  EXPECT_EQ(t.Text(23, 35, 45), "PLEASE WAIT");
-  std::string report = t.Text(23, 46, 76);
+  // The words below, where the game's folder was looked in, scroll the screen.
+  int row = 23;
+  while (row > 1 && t.Text(row, 35, 45) != "PLEASE WAIT") --row;
+  EXPECT_EQ(t.Text(row, 35, 45), "PLEASE WAIT");
+  std::string report = t.Text(row, 46, 76);
   EXPECT_TRUE(report.rfind("Runtime error 002 at ", 0) == 0) << report;
   EXPECT_EQ(report.size(), 31u);
   EXPECT_EQ(report[25], ':');
   EXPECT_EQ(report.back(), '.');
-  EXPECT_EQ(t.Text(24, 1, 74), "keldoran: savegame.dbs: No such file or directory (searching for the name)");
+  EXPECT_EQ(t.Text(row + 1, 1, 74), "keldoran: savegame.dbs: No such file or directory (searching for the name)");
+  EXPECT_EQ(t.Text(row + 2, 1, 33), "keldoran: no savegame.dbs (in any");
   ExpectModesRestored(t);
 }
 
@@ -135,9 +139,11 @@ TEST_F(ProgramE2eTest, AMissingItemListAfterTheNameGives002) {
   ASSERT_TRUE(WaitForPrompt(t));
   t.Send("TAVISH\r");
   EXPECT_EQ(t.WaitExit(), 2);
-  EXPECT_EQ(t.Text(23, 46, 76), "Runtime error 002 at 0013:0001.");
-  EXPECT_EQ(t.Text(23, 35, 45), "PLEASE WAIT");
-  EXPECT_EQ(t.Text(24, 1, 73), "keldoran: equiplis.dat: No such file or directory (reading the item list)");
+  int row = 23;
+  while (row > 1 && t.Text(row, 35, 45) != "PLEASE WAIT") --row;
+  EXPECT_EQ(t.Text(row, 46, 76), "Runtime error 002 at 0013:0001.");
+  EXPECT_EQ(t.Text(row + 1, 1, 73), "keldoran: equiplis.dat: No such file or directory (reading the item list)");
+  EXPECT_EQ(t.Text(row + 2, 1, 33), "keldoran: no equiplis.dat (in any");
 }
 
 TEST_F(ProgramE2eTest, WithoutATerminalItSaysWhatItNeedsAndOpensNothing) {

@@ -215,7 +215,8 @@ TEST_F(TerminalE2eTest, AnUnknownEmptyOrUnsetTermIsRefused) {
     const char* message;
   };
   const Case cases[] = {
-      {"no-such-terminal", "the terminal type in TERM is not known here."},
+      {"nosuchterm", "unknown terminal type 'nosuchterm' (TERM)."},
+      {"evil\x1b[2Jterm", "unknown terminal type 'evil\\033[2Jterm' (TERM)."},  // shown, never obeyed
       {"", "TERM is not set, so the terminal type is not known."},
       {nullptr, "TERM is not set, so the terminal type is not known."},
   };

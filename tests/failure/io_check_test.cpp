@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <map>
 #include <set>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "savedata/file_ops.h"
 #include "tests/support/faulty_files.h"
@@ -59,25 +60,48 @@ TEST(IoCheckTest, EveryCallSiteHasItsOwnLocationAndWords) {
   EXPECT_EQ(locations.size(), count);
 }
 
-// The manual's table of locations is the code's table: a line for each
-// location, with what the program was doing and the call.
+// The rows of the manual's table of locations, one macro call a row
+// (".LOC 0016:0008 \"temporary copy\" \"making the backup\" copy_file_range"):
+// the location, what the program was doing and the call, tab-separated. The
+// file is the manual's own word for what a failure there names.
+std::set<std::string> ManualLocationRows(std::istream& manual) {
+  std::set<std::string> rows;
+  for (std::string line; std::getline(manual, line);) {
+    if (line.rfind(".LOC ", 0) != 0) continue;
+    // The macro's arguments as groff splits them: at blanks, a quoted one whole.
+    std::vector<std::string> arguments;
+    for (std::size_t at = 4; at < line.size();) {
+      if (line[at] == ' ') {
+        ++at;
+      } else if (line[at] == '"') {
+        const std::size_t end = std::min(line.find('"', at + 1), line.size());
+        arguments.push_back(line.substr(at + 1, end - at - 1));
+        at = end + 1;
+      } else {
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        arguments.push_back(line.substr(at, end - at));
+        at = end;
+      }
+    }
+    arguments.resize(4);
+    rows.insert(arguments[0] + "\t" + arguments[2] + "\t" + arguments[3]);
+  }
+  return rows;
+}
+
+// The manual's table of locations is the code's table, row for row.
 TEST(IoCheckTest, TheManualListsEveryCallSite) {
   std::ifstream manual(KELDORAN_MANUAL);
   ASSERT_TRUE(manual) << KELDORAN_MANUAL;
-  std::map<std::string, std::string> lines;  // by the location they start with
-  for (std::string line; std::getline(manual, line);) {
-    if (line.size() > 9 && line[4] == ':') lines[line.substr(0, 9)] = line;
-  }
+  const std::set<std::string> rows = ManualLocationRows(manual);
   std::size_t count = 0;
   const CallSiteInfo* sites = CallSites(&count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string location = FormatRuntimeError(IoFailure{2, sites[i].site, ENOENT}).substr(21, 9);
-    SCOPED_TRACE(location);
-    const std::string& line = lines[location];
-    const std::size_t doing = line.find(sites[i].doing);
-    EXPECT_NE(doing, std::string::npos) << line;
-    EXPECT_NE(line.find(sites[i].call, doing), std::string::npos) << line;
+    const std::string row = location + "\t" + sites[i].doing + "\t" + sites[i].call;
+    EXPECT_EQ(rows.count(row), 1u) << "the manual lacks " << row;
   }
+  EXPECT_EQ(rows.size(), count) << "the manual has rows the code has not";
 }
 
 TEST(IoCheckTest, TheReportAndTheLineInWords) {

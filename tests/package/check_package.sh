@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and makes its Debian package, then
 # looks inside both without touching the system: the binary, the gzipped
-# manual, the copyright file and the changelog are where Debian puts them,
+# manual, the README (with nothing it links left behind), the copyright file
+# and the changelog are where Debian puts them,
 # the package's Depends were worked out from the binary, the unpacked binary
 # answers --version, lintian finds no error or warning and, in a hardened
 # build, hardening-check finds every protection.
@@ -21,6 +22,10 @@ done
 [ ! -e "$scratch/prefix/share/doc/keldoran/LICENSE" ] || fail "the licence is installed beside the copyright file"
 gzip -dc "$scratch/prefix/share/man/man1/keldoran.1.gz" | grep -q "\"keldoran $version\"" ||
   fail "the installed manual does not carry version $version"
+# The installed README works where it lands: no picture or link to a file of
+# the source tree, which is not installed beside it.
+links=$(grep -oE '\]\([^):]*\)' "$scratch/prefix/share/doc/keldoran/README.md" || true)
+[ -z "$links" ] || fail "the installed README links files that are not installed:"$'\n'"$links"
 
 (cd "$build" && cpack -G DEB -B "$scratch/cpack" >/dev/null 2>&1) || fail "cpack -G DEB failed"
 arch=$(dpkg --print-architecture)

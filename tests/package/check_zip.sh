@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows zip and looks inside: one folder keldoran-VERSION-win64
-# with the exe (stripped, with its details), the README and the licence with
-# Windows' line ends and the manual as an HTML page; the exe answers
-# --version under Wine.
+# with the exe (stripped, with its details), the Windows README and the
+# licence with Windows' line ends and the manual as an HTML page in Windows'
+# words; the exe answers --version under Wine.
 set -euo pipefail
 build=$1 version=$2 copyright=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,14 +27,27 @@ for text in README.txt LICENSE.txt; do
   [ "$lines" -gt 0 ] && [ "$pairs" -eq "$lines" ] && [ "$crs" -eq "$lines" ] ||
     fail "$text: $lines lines, $pairs ending in CR LF, $crs CRs"
 done
-grep -q '^# KELDORAN' "$folder/README.txt" || fail "README.txt is not the README"
-# The manual: the whole page, its version filled in, its table as HTML.
+# Text as one line, so that a phrase broken across two lines is still found.
+flat() { tr -d '\r' | tr -s ' \n' '  '; }
+. "$here/platform_words.sh"
+# README.txt: written for the Windows player, with nothing it cannot open.
+readme=$(flat <"$folder/README.txt")
+grep -q "^KELDORAN $version for Windows" "$folder/README.txt" || fail "README.txt is not the Windows README"
+check_words README.txt "$readme" must "$name" 'keldoran.exe' 'keldoran.html' 'Ctrl+Break' 'Insert' \
+  'copy SAVEGAME.DBS.bak SAVEGAME.DBS' 'Press any key to close this window.'
+check_words README.txt "$readme" never "${unix_only[@]}" 'scripts/test' 'scripts/demo' 'cmake' 'editor.svg'
+# The manual: the whole page, its version filled in, its location table as
+# HTML, in Windows' words.
 html="$folder/keldoran.html"
 grep -q 'keldoran '"$version" "$html" || fail "keldoran.html does not carry version $version"
-for wanted in '<h2>EXIT STATUS' '<h2>DIAGNOSTICS' '<p>0016:000A</p>' '<p>copy_file_range</p>'; do
+for wanted in '<h2>EXIT STATUS' '<h2>DIAGNOSTICS' '<b>0016:0008</b>'; do
   grep -qF "$wanted" "$html" || fail "keldoran.html lacks $wanted"
 done
 ! grep -qi '<img' "$html" || fail "keldoran.html refers to a picture"
+manual=$(sed -e 's/<[^>]*>//g' "$html" | flat)
+check_words keldoran.html "$manual" must 'Ctrl+Break' 'keldoran.exe' 'Press any key to close this window.' \
+  'shows steady' 'copy SAVEGAME.DBS.bak SAVEGAME.DBS' 'The system cannot find the file specified'
+check_words keldoran.html "$manual" never "${unix_only[@]}"
 "$here/check_exe.sh" "$folder/keldoran.exe" "$version" "$copyright"
 answer=$(wine "$folder/keldoran.exe" --version | tr -d '\r')
 [ "$answer" = "keldoran $version" ] || fail "the unpacked exe says '$answer'"

@@ -1,4 +1,5 @@
 #include "program/program_flow.h"
+#include "program/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,45 @@ TEST_F(ProgramFlowTest, TheReportIsWrittenAtTheCursorWithALineEnd) {
   EXPECT_EQ(RowText(screen(), 23, 46, 80), "Runtime error 002 at 0010:0001.    ");
   EXPECT_EQ(screen().cursorColumn, 1);
   EXPECT_EQ(screen().cursorRow, 24);
+}
+
+// A game file not found says where it was looked for and that any case was
+// tried; a save that may not be written says how to make it writable; any
+// other failure, or a later open, has no such line.
+TEST(AdviceTest, SaysWhereAGameFileWasLookedForAndWhatToDo) {
+  testing::FaultyFiles ops;
+  GameFiles files(ops);
+#ifdef _WIN32
+  const int notFound = 2;
+  const int denied = 5;
+#else
+  const int notFound = ENOENT;
+  const int denied = EROFS;
+#endif
+  struct Case {
+    CallSite site;
+    int error;
+    const char* path;
+    std::string advice;
+  };
+  const Case cases[] = {
+      {{Activity::kSearch, Call::kOpen}, notFound, "savegame.dbs",
+       "keldoran: no savegame.dbs (in any case of its letters) in /home/u/dos; start keldoran in the game's own "
+       "folder, or name it: keldoran FOLDER"},
+      {{Activity::kItemList, Call::kOpen}, notFound, "equiplis.dat",
+       "keldoran: no equiplis.dat (in any case of its letters) in /home/u/dos; start keldoran in the game's own "
+       "folder, or name it: keldoran FOLDER"},
+      {{Activity::kSearch, Call::kOpen}, denied, "SAVEGAME.DBS",
+       "keldoran: SAVEGAME.DBS may not be written: " + MakeWritableAdvice("SAVEGAME.DBS")},
+      {{Activity::kRoster, Call::kOpen}, notFound, "savegame.dbs", ""},
+      {{Activity::kSearch, Call::kRead}, denied, "savegame.dbs", ""},
+      {{Activity::kItemList, Call::kOpen}, denied, "equiplis.dat", ""},
+  };
+  for (const Case& c : cases) {
+    IoFailure failure{2, c.site, c.error};
+    failure.path = c.path;
+    EXPECT_EQ(Advice(failure, files, "/home/u/dos"), c.advice) << c.path;
+  }
 }
 
 // The capitals are mentioned only where the typed name has small letters; the

@@ -1,13 +1,23 @@
+// Writing a character back: in place, byte for byte, guarded by what was read
+// there, in a fixed order of file calls, and against a file put in the save's
+// place meanwhile.
 #include "savedata/save_write.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
+#include "savedata/platform.h"
 #include "tests/support/failure_code.h"
 #include "tests/support/faulty_files.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/save_folder_fixture.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_device.h"
 #include "tools/sample.h"
@@ -17,7 +27,127 @@ namespace {
 
 using testing::FaultyFiles;
 using testing::Op;
+using testing::ToBytes;
 using Bytes = std::vector<std::uint8_t>;
+
+class SaveWriteTest : public testing::SaveFolderTest {};
+
+TEST_F(SaveWriteTest, ReadAndWriteWithoutAnEditLeaveTheFileByteIdentical) {
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  folder.Write(kSaveFileName, image.bytes);
+  for (int k = 0; k < 5; ++k) {
+    CharacterRecord r;
+    RecordSnapshot seen;
+    std::int64_t offset = image.nameOffset + 584 * k;
+    ReadCharacter(files, offset, r, &seen);
+    WriteCharacter(console, files, offset, r, seen);
+  }
+  EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
+  // Each save waits the three seconds, less what its lock and looks took.
+  ASSERT_EQ(device.delays.size(), 5u);
+  for (int delay : device.delays) {
+    EXPECT_LE(delay, 3000);
+    EXPECT_GE(delay, 2900);
+  }
+  EXPECT_EQ(ops.Calls(Op::Sync), 5);
+}
+
+TEST_F(SaveWriteTest, AWriteChangesOnlyTheRecordAtItsOffset) {
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  folder.Write(kSaveFileName, image.bytes);
+  CharacterRecord r;
+  RecordSnapshot seen;
+  std::int64_t offset = image.nameOffset + 584 * 2;
+  ReadCharacter(files, offset, r, &seen);
+  SetI32(r, record::kGold, 123456);
+  WriteCharacter(console, files, offset, r, seen);
+  Bytes expected = image.bytes;
+  std::copy(r.bytes.begin(), r.bytes.end(), expected.begin() + offset);
+  EXPECT_EQ(folder.Read(kSaveFileName), expected);
+  // "SAVING" showed during the wait and is blanked afterwards.
+  EXPECT_EQ(testing::RowText(console.screen, 23, 36, 41), "      ");
+  EXPECT_EQ(console.screen.At(36, 23).attribute, 0);
+}
+
+TEST_F(SaveWriteTest, ARecordCutShortByTheEndOfTheFileIsReadAndWrittenOnlyInside) {
+  Bytes bytes(1000, 'z');
+  std::copy_n("TAIL", 4, bytes.begin() + 900);
+  folder.Write(kSaveFileName, bytes);
+  CharacterRecord r;
+  r.bytes.fill(0xEE);
+  RecordSnapshot seen;
+  ReadCharacter(files, 900, r, &seen);
+  EXPECT_EQ(r.bytes[0], 'T');
+  EXPECT_EQ(r.bytes[99], 'z');
+  EXPECT_EQ(r.bytes[100], 0xEE);  // the rest keeps what the buffer held
+  r.bytes[8] = 'O';
+  WriteCharacter(console, files, 900, r, seen);
+  Bytes after = folder.Read(kSaveFileName);
+  ASSERT_EQ(after.size(), 1000u);
+  bytes[908] = 'O';
+  EXPECT_EQ(after, bytes);
+}
+
+TEST_F(SaveWriteTest, AShortWriteReports101AndLeavesTheFileAsItWas) {
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  folder.Write(kSaveFileName, image.bytes);
+  CharacterRecord r;
+  RecordSnapshot seen;
+  ReadCharacter(files, image.nameOffset, r, &seen);
+  std::fill(r.bytes.begin() + record::kNameLength, r.bytes.end(), 0x55);
+  ops.ShortWrite(1, 100);
+  EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, files, image.nameOffset, r, seen); }), 101);
+  EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
+  EXPECT_EQ(testing::RowText(console.screen, 23, 36, 41), "SAVING");
+  EXPECT_EQ(ops.openFiles(), 0);
+}
+
+TEST_F(SaveWriteTest, FailedOperationsReportTheirCodes) {
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  folder.Write(kSaveFileName, image.bytes);
+  CharacterRecord r;
+  r.bytes.fill(0x5A);
+  std::copy_n(image.bytes.begin() + image.nameOffset, record::kNameLength, r.bytes.begin());  // the same character
+  RecordSnapshot read;
+  std::copy_n(image.bytes.begin() + image.nameOffset, kRecordSize, read.bytes.begin());
+  read.count = kRecordSize;
+  Bytes written = image.bytes;
+  std::copy(r.bytes.begin(), r.bytes.end(), written.begin() + image.nameOffset);
+  struct Case {
+    Op op;
+    int error;
+    int code;
+  };
+#ifdef _WIN32
+  // The system's own codes: disk full (112, 39), a device error (31), access denied, too many open files.
+  const Case cases[] = {{Op::Write, 112, 101}, {Op::Write, 39, 101}, {Op::Write, 31, 31}, {Op::Open, 5, 5},
+                        {Op::Open, 4, 4},      {Op::Lock, 31, 31},  {Op::Read, 31, 31},  {Op::Sync, 31, 31},
+                        {Op::Close, 31, 31}};
+#else
+  const Case cases[] = {{Op::Write, ENOSPC, 101}, {Op::Write, EDQUOT, 101}, {Op::Write, EIO, 5},
+                        {Op::Open, EACCES, 5},    {Op::Open, EMFILE, 4},    {Op::Lock, ENOLCK, ENOLCK},
+                        {Op::Read, EIO, 5},       {Op::Sync, EIO, 5},       {Op::Close, EIO, 5}};
+#endif
+  for (Case c : cases) {
+    SCOPED_TRACE(c.error);
+    folder.Write(kSaveFileName, image.bytes);
+    FaultyFiles faulty;
+    GameFiles game(faulty);
+    faulty.FailOn(c.op, 1, c.error);
+    RecordSnapshot seen = read;
+    EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, game, image.nameOffset, r, seen); }), c.code);
+    // A failure before or during the write leaves the old record; one after it, the whole new one.
+    bool afterTheWrite = c.op == Op::Sync || c.op == Op::Close;
+    EXPECT_EQ(folder.Read(kSaveFileName), afterTheWrite ? written : image.bytes);
+    EXPECT_EQ(faulty.openFiles(), 0);
+  }
+  FaultyFiles reading;
+  GameFiles readingGame(reading);
+  reading.FailOn(Op::Read, 2, EIO);
+  EXPECT_THROW(FindCharacter(console, readingGame, "NOBODY"), IoFailure);
+  EXPECT_EQ(reading.openFiles(), 0);
+}
+
 
 #ifndef _WIN32
 // The save's guard against a file put in the save's place (as the game
@@ -163,3 +293,99 @@ TEST(SaveRestoreTest, AFailedRestoreSaysWhatIsLeft) {
 
 }  // namespace
 }  // namespace keldoran
+
+namespace keldoran {
+namespace {
+
+// The order of the save's file calls is what makes it safe: one descriptor
+// from the lock to the write; the lock first (here taken at the third try,
+// another run holding it before), then the look that the name still names the
+// locked file; the record's place read back before the backup and again before
+// the write; the backup copied from that descriptor into a file without a
+// name, whole and synced, named, renamed, folder synced, before anything is
+// written; the name looked at again before the write and after it.
+TEST(SaveSequenceTest, TheSaveCallsItsFilesInThisOrder) {
+  testing::MemoryFiles memory;
+  GameFiles files(memory);
+  sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
+  memory.files[kSaveFileName] = image.bytes;
+  testing::ScriptedDevice device;
+  Console console{device};
+  CharacterRecord r;
+  RecordSnapshot seen;
+  ReadCharacter(files, image.nameOffset, r, &seen);
+  r.bytes[409] += 1;
+  std::vector<std::string> log;
+  memory.log = &log;
+  memory.lockBusy = 2;
+  WriteCharacter(console, files, image.nameOffset, r, seen, true);
+  const std::vector<std::string> first = {
+      "open savegame.dbs",   "lock savegame.dbs",   "lock savegame.dbs",  "lock savegame.dbs",
+      "same savegame.dbs",   "read savegame.dbs",   "size savegame.dbs",  "mode savegame.dbs",
+      "create (no name 6)",  "chown (no name 6)",   "chmod (no name 6)",  "access (no name 6)",
+      "extents savegame.dbs", "copy (no name 6)",   "setsize (no name 6)", "sync (no name 6)",
+      "link (no name 6)",    "close savegame.dbs.bak.6",                  "rename savegame.dbs.bak.6 savegame.dbs.bak",
+      "syncfolder .",        "same savegame.dbs",   "read savegame.dbs",  "write savegame.dbs",
+      "sync savegame.dbs",   "same savegame.dbs",   "close savegame.dbs",
+  };
+  EXPECT_EQ(log, first);
+  ASSERT_EQ(device.delays.size(), 3u);
+  EXPECT_EQ(device.delays[0], 50);
+  EXPECT_EQ(device.delays[1], 50);
+  EXPECT_EQ(memory.files["savegame.dbs.bak"], image.bytes);
+
+  // A later save of the run makes no backup, and is guarded by what it wrote.
+  log.clear();
+  r.bytes[409] += 1;
+  WriteCharacter(console, files, image.nameOffset, r, seen, false);
+  const std::vector<std::string> later = {
+      "open savegame.dbs",  "lock savegame.dbs", "same savegame.dbs", "read savegame.dbs",  "same savegame.dbs",
+      "read savegame.dbs",  "write savegame.dbs", "sync savegame.dbs", "same savegame.dbs", "close savegame.dbs",
+  };
+  EXPECT_EQ(log, later);
+  EXPECT_EQ(memory.files[kSaveFileName][static_cast<std::size_t>(image.nameOffset) + 409],
+            static_cast<std::uint8_t>(image.bytes[static_cast<std::size_t>(image.nameOffset) + 409] + 2));
+  EXPECT_EQ(memory.openFiles(), 0u);
+}
+
+}  // namespace
+}  // namespace keldoran
+
+#ifdef _WIN32
+namespace keldoran {
+namespace {
+
+// A backup that another program holds open for a moment (a scanner, a
+// viewer) is replaced once it lets go; one held on longer than two seconds
+// is reported.
+TEST(WindowsRenameTest, ARenameWaitsForAFileHeldOpenForAMoment) {
+  testing::ScratchFolder folder;
+  const std::pair<int, bool> cases[] = {{500, true}, {3500, false}};
+  for (auto [holdMs, renamed] : cases) {
+    SCOPED_TRACE(holdMs);
+    folder.Write("from", std::string("new"));
+    folder.Write("to", std::string("old"));
+    HANDLE held = CreateFileA("to", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread release([&, holdMs = holdMs] {
+      Sleep(static_cast<DWORD>(holdMs));
+      CloseHandle(held);
+    });
+    SystemFileOps files;
+    const int error = files.Rename("from", "to");
+    release.join();
+    if (renamed) {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(folder.Read("to"), ToBytes("new"));
+    } else {
+      EXPECT_TRUE(error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) << error;
+      EXPECT_EQ(folder.Read("to"), ToBytes("old"));
+    }
+    DeleteFileA("from");
+  }
+}
+
+}  // namespace
+}  // namespace keldoran
+#endif

@@ -46,6 +46,7 @@ class FaultyFiles final : public FileOps {
   int SyncFolder(const char* path) override;
   int List(const char* folder, std::vector<std::string>* names) override;
   bool NotFound(int error) const override { return real_.NotFound(error); }
+  bool AccessDenied(int error) const override { return real_.AccessDenied(error); }
 
   int Calls(Op op) const;
   int openFiles() const { return openFiles_; }

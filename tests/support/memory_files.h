@@ -3,6 +3,7 @@
 // run that holds the save file's lock.
 #pragma once
 
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ class MemoryFiles final : public FileOps {
   int SyncFolder(const char* path) override;
   int List(const char* folder, std::vector<std::string>* names) override;
   bool NotFound(int error) const override;
+  bool AccessDenied(int error) const override { return error == EACCES; }
 
   std::size_t openFiles() const { return open_.size(); }
 
