@@ -148,8 +148,8 @@ TEST_F(WindowsE2eTest, AMissingSaveFileGivesTheReportAndStatus2) {
     } else {
       EXPECT_EQ(t.WaitExit(20000), 2);
       EXPECT_EQ(Screen(t).find(kPressAnyKey), std::string::npos) << Screen(t);
-      EXPECT_EQ(t.Text(23, 35, 45), "PLEASE WAIT");
-      EXPECT_EQ(t.Text(23, 46, 76), "Runtime error 002 at 0010:0001.");
+      // The words on standard error that follow may scroll the report up.
+      EXPECT_NE(Screen(t).find("PLEASE WAITRuntime error 002 at 0010:0001."), std::string::npos) << Screen(t);
     }
   }
 }
