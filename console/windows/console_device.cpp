@@ -140,8 +140,19 @@ std::unique_ptr<WindowsConsoleDevice> WindowsConsoleDevice::Open(std::string* wh
     *why = "needs an interactive console on standard input and standard output";
     return nullptr;
   }
-  device->inMode_ = inMode;
-  device->outMode_ = outMode;
+  ConsoleAsFound& found = device->found_;
+  found.in = device->in_;
+  found.out = device->out_;
+  found.inMode = inMode;
+  found.outMode = outMode;
+  if (CONSOLE_CURSOR_INFO cursor{}; GetConsoleCursorInfo(device->out_, &cursor)) {
+    found.cursorSize = cursor.dwSize;
+    found.cursorVisible = cursor.bVisible != FALSE;
+  }
+  if (CONSOLE_SCREEN_BUFFER_INFO info{}; GetConsoleScreenBufferInfo(device->out_, &info)) {
+    found.attributes = info.wAttributes;
+  }
+  SetCrashRestore(found);
   // Keys one by one, unechoed; Ctrl+C an ordinary key; size changes reported.
   SetConsoleMode(device->in_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
   CONSOLE_CURSOR_INFO cursor{25, TRUE};
@@ -289,11 +300,9 @@ void WindowsConsoleDevice::Restore(const Screen& screen) {
   if (restored_) return;
   restored_ = true;
   if (!tooSmall_) Draw(screen);
-  CONSOLE_CURSOR_INFO cursor{25, TRUE};
-  SetConsoleCursorInfo(out_, &cursor);
   if (tooSmall_) SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + 1)});
-  SetConsoleMode(in_, inMode_);
-  SetConsoleMode(out_, outMode_);
+  GiveBack(found_);
+  ClearCrashRestore();
 }
 
 }  // namespace keldoran

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/windows/signals.h"
 #include "console/key_queue.h"
 
 namespace keldoran {
@@ -41,8 +42,7 @@ class WindowsConsoleDevice final : public ConsoleDevice {
 
   void* in_ = nullptr;
   void* out_ = nullptr;
-  unsigned long inMode_ = 0;
-  unsigned long outMode_ = 0;
+  ConsoleAsFound found_;  // what is given back at every way out, a crash too
   int left_ = 0;  // the window's top-left cell in the buffer
   int top_ = 0;
   bool tooSmall_ = false;

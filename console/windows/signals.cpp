@@ -3,6 +3,8 @@
 // program as a hang-up does on Unix.
 #include <windows.h>
 
+#include <csignal>
+
 #include "console/platform.h"
 #include "console/signals.h"
 #include "console/windows/signals.h"
@@ -13,6 +15,25 @@ namespace {
 constexpr int kHangUp = 1;  // the exit status is 128 + this, as after SIGHUP on Unix
 
 HANDLE wake = nullptr;
+
+ConsoleAsFound crashRestore;
+volatile LONG crashArmed = 0;
+
+void GiveBackAfterCrash() {
+  if (InterlockedExchange(&crashArmed, 0) != 0) GiveBack(crashRestore);
+}
+
+// The crash stays a crash: the system's handling (the report, the status) follows.
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  GiveBackAfterCrash();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+extern "C" void OnAbort(int) {
+  GiveBackAfterCrash();
+  std::signal(SIGABRT, SIG_DFL);
+  std::raise(SIGABRT);
+}
 
 BOOL WINAPI OnControl(DWORD event) {
   switch (event) {
@@ -38,7 +59,24 @@ BOOL WINAPI OnControl(DWORD event) {
 void InstallSignalHandlers() {
   wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnControl, TRUE);
+  SetUnhandledExceptionFilter(OnCrash);
+  std::signal(SIGABRT, OnAbort);
 }
+
+void GiveBack(const ConsoleAsFound& found) {
+  CONSOLE_CURSOR_INFO cursor{found.cursorSize, found.cursorVisible ? TRUE : FALSE};
+  SetConsoleCursorInfo(found.out, &cursor);
+  SetConsoleTextAttribute(found.out, found.attributes);
+  SetConsoleMode(found.in, found.inMode);
+  SetConsoleMode(found.out, found.outMode);
+}
+
+void SetCrashRestore(const ConsoleAsFound& found) {
+  crashRestore = found;
+  InterlockedExchange(&crashArmed, 1);
+}
+
+void ClearCrashRestore() { InterlockedExchange(&crashArmed, 0); }
 
 // Windows has no signal to end by: the status alone says it.
 int SignalToEndBy(int) { return 0; }

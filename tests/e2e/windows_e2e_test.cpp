@@ -148,8 +148,9 @@ TEST_F(WindowsE2eTest, AMissingSaveFileGivesTheReportAndStatus2) {
     } else {
       EXPECT_EQ(t.WaitExit(20000), 2);
       EXPECT_EQ(Screen(t).find(kPressAnyKey), std::string::npos) << Screen(t);
-      // The words on standard error that follow may scroll the report up.
+      // The words below, which name the folder searched, may scroll the screen.
       EXPECT_NE(Screen(t).find("PLEASE WAITRuntime error 002 at 0010:0001."), std::string::npos) << Screen(t);
+      EXPECT_NE(Screen(t).find("(in any case of its letters) in Z:"), std::string::npos) << Screen(t);
     }
   }
 }
