@@ -14,3 +14,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# The programs are started through the target's loader or qemu-user with the
+# sysroot's libraries, so the binaries need no RUNPATH to it in the build
+# folder, which would put this folder's path into them and their build id.
+set(CMAKE_SKIP_BUILD_RPATH ON)

@@ -1,5 +1,6 @@
 # What is installed, and the packages made from it: a Debian package as
 # Debian's own are laid out, and for Windows a zip with one folder.
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake)
 
 # Who answers for the packages: the Debian maintainer, the changelog's
 # signature and the copyright file's contact.
@@ -31,6 +32,19 @@ backup of the save file. It needs a terminal of at least 80 columns by 25
 rows.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+# The same package from the same sources: the release's time for every member
+# (CPack's Debian packages take SOURCE_DATE_EPOCH) and, once made, the
+# archives' times, owners, modes and order made fixed.
+set(CPACK_KELDORAN_SOURCE_DATE_EPOCH ${KELDORAN_SOURCE_DATE_EPOCH})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_project.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/fixed_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/fixed_archives.cmake)
+find_program(KELDORAN_STRIP_NONDETERMINISM strip-nondeterminism)
+set(CPACK_KELDORAN_STRIP_NONDETERMINISM ${KELDORAN_STRIP_NONDETERMINISM})
+if(NOT KELDORAN_STRIP_NONDETERMINISM)
+  message(WARNING "strip-nondeterminism (Debian's strip-nondeterminism) is not installed: "
+    "the packages' archive headers keep the builder's time zone, user and umask")
+endif()
 
 if(WIN32)
   # The exe's details and its manifest, compiled in with windres.
@@ -114,7 +128,18 @@ else()
 
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(KELDORAN_DEBIAN_ARCH)
+    # Another CPU's package: its Depends from the shlibs files of the
+    # target's packages in the sysroot, as dpkg-shlibdeps would take them
+    # from the installed packages (cpack_project.cmake).
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KELDORAN_DEBIAN_ARCH})
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    set(CPACK_KELDORAN_CROSS_BINARY ${PROJECT_BINARY_DIR}/keldoran)
+    set(CPACK_KELDORAN_OBJDUMP ${CMAKE_OBJDUMP})
+    set(CPACK_KELDORAN_SHLIBS ${KELDORAN_SYSROOT}/shlibs)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 endif()

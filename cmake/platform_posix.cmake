@@ -55,8 +55,9 @@ if(KELDORAN_LINKER_AS_NEEDED)
   # Only the libraries the binary calls are loaded at its start.
   list(APPEND KELDORAN_EXECUTABLE_LINK_OPTIONS -Wl,--as-needed)
 endif()
-check_linker_flag(CXX "-static-libstdc++" KELDORAN_LINK_STATIC_CXX)
-if(KELDORAN_LINK_STATIC_CXX AND NOT KELDORAN_SANITIZE AND NOT KELDORAN_FUZZ)
+option(KELDORAN_LINK_STATIC_CXX "Link the C++ runtime into the binary (OFF for a distribution's package)" ON)
+check_linker_flag(CXX "-static-libstdc++" KELDORAN_CAN_LINK_STATIC_CXX)
+if(KELDORAN_LINK_STATIC_CXX AND KELDORAN_CAN_LINK_STATIC_CXX AND NOT KELDORAN_SANITIZE AND NOT KELDORAN_FUZZ)
   # The C++ runtime inside the binary, as on Windows: loading and binding
   # the shared one was most of the start's time before the first paint.
   list(APPEND KELDORAN_EXECUTABLE_LINK_OPTIONS -static-libstdc++ -static-libgcc)
