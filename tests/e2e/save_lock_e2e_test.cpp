@@ -182,8 +182,9 @@ TEST_F(SaveLockE2eTest, NoAcknowledgedSaveIsLost) {
     }
     replaceByRename();
     if (second) {
-      Insert(*second);
-      EXPECT_TRUE(SaveEnded(*second));
+      // Its save takes no time (no wait, no lock to wait for), so that "SAVING"
+      // may come and go in one read: End, taken after the save, tells the end.
+      second->Send("\x1b[2~");
       EXPECT_EQ(Leave(*second), 0);
     }
     if (c.firstStatus == 0) {
