@@ -272,15 +272,20 @@ void KeyDecoder::FeedReport(std::uint8_t byte, std::vector<DosKey>& out) {
   } else if (byte == kEscByte) {
     state_ = State::kReportEscape;
   } else if (byte >= 0x20 && byte < 0x7F) {
-    if (sequence_.size() < kLongestReport) {
-      sequence_.push_back(static_cast<char>(byte));
-    } else {
-      overlong_ = true;
-    }
+    KeepReportByte(byte);
   } else {
     // A control byte: what came was no report; the byte is a key.
     Reset();
     FeedGround(byte, out);
+  }
+}
+
+void KeyDecoder::KeepReportByte(std::uint8_t byte) {
+  // A report longer than any terminal sends is still read to its end, then dropped.
+  if (sequence_.size() < kLongestReport) {
+    sequence_.push_back(static_cast<char>(byte));
+  } else {
+    overlong_ = true;
   }
 }
 
@@ -294,11 +299,7 @@ void KeyDecoder::FeedCsiReport(std::uint8_t byte, std::vector<DosKey>& out) {
     }
     Reset();
   } else if (byte >= 0x20 && byte <= 0x3F) {
-    if (sequence_.size() < kLongestReport) {
-      sequence_.push_back(static_cast<char>(byte));
-    } else {
-      overlong_ = true;
-    }
+    KeepReportByte(byte);
   } else {
     // A control byte: the report was cut short; the byte is a key.
     Reset();

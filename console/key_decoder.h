@@ -69,6 +69,7 @@ class KeyDecoder {
   void FeedUtf8(std::uint8_t byte, std::vector<DosKey>& out);
   void FeedReport(std::uint8_t byte, std::vector<DosKey>& out);
   void FeedCsiReport(std::uint8_t byte, std::vector<DosKey>& out);
+  void KeepReportByte(std::uint8_t byte);
   bool SwallowTail(std::uint8_t byte);
   void StartUtf8(std::uint8_t byte, bool keep);
   void Complete(std::vector<DosKey>& out);
