@@ -51,7 +51,7 @@ void EditLoop(EditorState& state) {
       case keys::kCtrlRight: AdjustField(state, selected, "++", binding); break;
       case keys::kCtrlLeft: AdjustField(state, selected, "--", binding); break;
       case keys::kInsert:
-        WriteCharacter(console, state.files, state.roster[static_cast<std::size_t>(state.currentIndex - 1)].recordOffset,
+        WriteCharacter(state.progress, state.files, state.roster[static_cast<std::size_t>(state.currentIndex - 1)].recordOffset,
                        state.record, state.seen, !state.backupMade);
         state.backupMade = true;
         break;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/console.h"
+#include "editor/screen_progress.h"
 #include "fields/field_table.h"
 #include "fields/name_tables.h"
 #include "savedata/character_record.h"
@@ -12,9 +13,10 @@
 namespace keldoran {
 
 struct EditorState {
-  EditorState(Console& console, GameFiles& files) : console(console), files(files) {}
+  EditorState(Console& console, GameFiles& files) : console(console), files(files), progress(console) {}
   Console& console;
   GameFiles& files;
+  ScreenProgress progress;  // "SAVING" and the pause while a save works
   FieldTable fieldTable;
   NameTables names;
   ItemNameTable itemNames;

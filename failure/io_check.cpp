@@ -30,9 +30,10 @@ const CallSiteInfo kCallSites[] = {
     {{Activity::kItemList, Call::kRead}, "reading the item list", "pread"},
     {{Activity::kItemList, Call::kClose}, "reading the item list", "close"},
     {{Activity::kSave, Call::kOpen}, "saving the character", "open"},
-    {{Activity::kSave, Call::kLock}, "saving the character", "flock"},
-    {{Activity::kSave, Call::kLockWait}, "saving the character", "flock"},
+    {{Activity::kSave, Call::kLock}, "saving the character", "flock, fcntl"},
+    {{Activity::kSave, Call::kLockWait}, "saving the character", "flock, fcntl"},
     {{Activity::kSave, Call::kIdentity}, "saving the character", "fstat"},
+    {{Activity::kSave, Call::kLinks}, "saving the character", "readlink"},
     {{Activity::kSave, Call::kRead}, "saving the character", "pread"},
     {{Activity::kSave, Call::kCompare}, "saving the character", "compare"},
     {{Activity::kSave, Call::kWrite}, "saving the character", "pwrite"},
@@ -70,7 +71,9 @@ const CallSiteInfo* FindCallSite(CallSite site) {
 
 int ReportCode(int error) {
   switch (error) {
-    case kErrorNotRegularFile: return 5;
+    case kErrorNotRegularFile:
+    case kErrorLinksToBackup:
+    case kErrorRightsNotKept: return 5;
     case kErrorFileChanged: return kFileChangedCode;
     case kErrorLocked: return kLockedCode;
     default: return ReportCodeOfSystemError(error);
@@ -113,6 +116,10 @@ std::string DescribeFailure(const IoFailure& failure) {
     line += "the file changed since it was read";
   } else if (failure.error == kErrorLocked) {
     line += "another program holds a lock on it";
+  } else if (failure.error == kErrorLinksToBackup) {
+    line += "its name leads through a symbolic link to its own backup";
+  } else if (failure.error == kErrorRightsNotKept) {
+    line += "its file system would let more users read or write it than the save";
   } else {
     line += SystemErrorWords(failure.error);
   }

@@ -21,6 +21,8 @@ constexpr int kLockedCode = 33;
 constexpr int kErrorNotRegularFile = 0x10001;  // a folder, FIFO, device or socket: code 5
 constexpr int kErrorFileChanged = 0x10002;     // the record's place no longer holds what was read there: code 116
 constexpr int kErrorLocked = 0x10003;          // another program held the save's lock for the whole wait: code 33
+constexpr int kErrorLinksToBackup = 0x10004;   // the save's name leads through symbolic links to its backup's: code 5
+constexpr int kErrorRightsNotKept = 0x10005;   // the backup's file system would grant more than the save: code 5
 
 // What the program was doing when a call failed. The value is the segment of
 // the report's location, so it must never change once released.
@@ -60,6 +62,7 @@ enum class Call : std::uint16_t {
   kSetSize = 0x0014,   // the copy's length, past its last hole
   kAccess = 0x0015,    // the access list (ACL) read or given
   kExtents = 0x0016,   // where the file holds data and where holes
+  kLinks = 0x0017,     // the symbolic links the save's name leads through
 };
 
 struct CallSite {

@@ -12,6 +12,7 @@
 #include "editor/edit_loop.h"
 #include "editor/editor_screen.h"
 #include "editor/editor_state.h"
+#include "editor/screen_progress.h"
 #include "program/platform.h"
 #include "savedata/save_file.h"
 
@@ -56,7 +57,8 @@ std::string NotFoundHint(std::string_view typedName, const std::string& saveFile
 int RunProgram(Console& console, GameFiles& files, std::string* words) {
   ShowTitleScreen(console);
   std::string typedName = PromptForName(console);
-  SearchResult found = FindCharacter(console, files, typedName);
+  ScreenProgress searching(console);
+  SearchResult found = FindCharacter(searching, files, typedName);
   if (!found.nameFound) {
     WriteAt(console, "Character Not Found!!!", 29, 23, colours::kBlinkingWhite);
     WaitForEnter(console);

@@ -14,6 +14,18 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+unsigned BitsWithoutAccessList(const FileMode& mode, bool sameGroup) {
+  const unsigned owner = mode.bits >> 6 & 7;
+  const unsigned group = mode.bits >> 3 & 7;
+  // Everyone the list names falls into the copy's others, or, where they
+  // are in its group, into its group.
+  const unsigned named = mode.leastNamedUser & mode.leastNamedGroup & mode.mask;
+  unsigned others = mode.bits & 7 & named;
+  if (!sameGroup) others &= group;  // the file's group falls into the copy's others
+  const unsigned copyGroup = sameGroup ? group & mode.leastNamedUser : 0;
+  return owner << 6 | copyGroup << 3 | others;
+}
+
 OpenFile::OpenFile(FileOps& ops, std::string path, bool forWriting, Activity activity)
     : ops_(ops), activity_(activity), path_(std::move(path)) {
   int fd = -1;

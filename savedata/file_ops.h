@@ -16,12 +16,37 @@ namespace keldoran {
 // sticky, its owner and group (-1 where the system keeps none), and its access
 // list (ACL) as the system stores it, empty where it has none. Where it has
 // one, the group's bits are those of the list's own entry for the file's
-// group, as far as its mask lets them through, never the mask's.
+// group, as far as its mask lets them through, never the mask's; and the
+// least rights (as far as the mask lets them through) that it gives any
+// named user, any named group, and the mask itself (7 where there is none).
 struct FileMode {
   unsigned bits = 0;
   std::int64_t owner = -1;
   std::int64_t group = -1;
   std::string access{};
+  unsigned leastNamedUser = 7;
+  unsigned leastNamedGroup = 7;
+  unsigned mask = 7;
+};
+
+// The permission bits a copy of a file with this mode may have where it
+// cannot have the file's access list, or its group (sameGroup false): no
+// class of the copy is granted more than the least the file grants anyone
+// that class stands for. The owner's are the file's owner's; the group's
+// are none in another group; those for others no more than the file's
+// others', named users', named groups', mask's and, in another group, its
+// group's.
+unsigned BitsWithoutAccessList(const FileMode& mode, bool sameGroup);
+
+// What the program can tell about a name, for advice on a failure there.
+struct FileFacts {
+  bool exists = false;
+  bool folder = false;           // a folder in a file's place
+  bool otherOwner = false;       // owned by another user than the one who runs the program
+  bool readable = true;          // by the user who runs the program
+  bool writable = true;
+  bool immutable = false;        // the file system's immutable flag
+  bool appendOnly = false;       // its append-only flag
 };
 
 class FileOps {
@@ -35,13 +60,19 @@ class FileOps {
   virtual int Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) = 0;
   virtual int Sync(int fd) = 0;
   virtual int Close(int fd) = 0;
-  // One save at a time: an exclusive advisory lock on an open file, taken
-  // without waiting (*taken false while another holds it), given back when
-  // the file is closed.
+  // One save at a time: exclusive advisory locks on the whole of an open
+  // file, of every kind the system has (on Unix flock and a write lock of
+  // fcntl, which other programs take), taken without waiting (*taken false,
+  // none kept, while another holds one); where the file system refuses one
+  // kind the other serves. Given back when the file is closed.
   virtual int TryLock(int fd, bool* taken) = 0;
   // Whether the name (through a symbolic link, too) still names the open
   // file: false once another file has been put in its place, or none is there.
   virtual int SameFile(int fd, const char* path, bool* same) = 0;
+  // Whether the name leads through symbolic links to the other name (a
+  // link to it, or to a link to it, or through it): a file renamed over the
+  // other name would then replace the file the name leads to.
+  virtual int LeadsTo(const char* path, const char* other, bool* leads) = 0;
 
   // For the backup. The mode of an open file.
   virtual int Permissions(int fd, FileMode* mode) = 0;
@@ -77,6 +108,11 @@ class FileOps {
   // file may not be opened so (its rights, or a medium that takes no writes).
   virtual bool NotFound(int error) const = 0;
   virtual bool AccessDenied(int error) const = 0;
+  // Whether an error of TryLock says that the file system grants no lock at all.
+  virtual bool LocksRefused(int error) const = 0;
+  // For advice only, after a failure: what the name holds (*facts stays as it
+  // is where the system cannot tell).
+  virtual void Inspect(const char* path, FileFacts* facts) = 0;
 };
 
 // An open file that is closed, unchecked, if a failure leaves before Close.

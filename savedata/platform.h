@@ -23,6 +23,7 @@ class SystemFileOps final : public FileOps {
   int Close(int fd) override;
   int TryLock(int fd, bool* taken) override;
   int SameFile(int fd, const char* path, bool* same) override;
+  int LeadsTo(const char* path, const char* other, bool* leads) override;
   int Permissions(int fd, FileMode* mode) override;
   int CreateTemporary(const char* beside, int* fd, std::string* name) override;
   int Link(int fd, const char* beside, std::string* name) override;
@@ -38,6 +39,8 @@ class SystemFileOps final : public FileOps {
   int List(const char* folder, std::vector<std::string>* names) override;
   bool NotFound(int error) const override;
   bool AccessDenied(int error) const override;
+  bool LocksRefused(int error) const override;
+  void Inspect(const char* path, FileFacts* facts) override;
 
  private:
   // Once the kernel has refused to copy between two files, the rest of the

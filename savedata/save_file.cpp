@@ -15,9 +15,8 @@ bool IsLetterOrDigit(std::uint8_t b) {
 
 }  // namespace
 
-SearchResult FindCharacter(Console& console, GameFiles& files, std::string_view typedName) {
-  WriteAt(console, "PLEASE WAIT", 0, 23, colours::kBlinkingWhite);
-  UpdateScreen(console);  // it covers the search, which may take a while
+SearchResult FindCharacter(Progress& progress, GameFiles& files, std::string_view typedName) {
+  progress.Searching();
   // The save file is looked up here, at the run's first open of it.
   OpenFile file(files.ops, &files.saveFile, true, Activity::kSearch);
   std::int64_t offset = SearchName(file, typedName);

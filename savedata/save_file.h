@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
 #include "savedata/character_record.h"
 #include "savedata/game_files.h"
+#include "savedata/progress.h"
 
 namespace keldoran {
 
@@ -29,9 +29,9 @@ struct SearchResult {
   std::int64_t nameOffset = 0;
 };
 
-// Searches the save file once, front to back, for the typed name; shows
-// "PLEASE WAIT" meanwhile and leaves it on the screen.
-SearchResult FindCharacter(Console& console, GameFiles& files, std::string_view typedName);
+// Searches the save file once, front to back, for the typed name; the
+// progress is told first (the editor shows "PLEASE WAIT" and leaves it).
+SearchResult FindCharacter(Progress& progress, GameFiles& files, std::string_view typedName);
 
 // Fills the roster from the blocks of 584 bytes that follow the name; sets currentIndex to 1.
 void LoadRoster(GameFiles& files, std::int64_t nameOffset, Roster& roster, int& currentIndex);

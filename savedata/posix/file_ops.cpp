@@ -12,14 +12,18 @@
 #include <sys/random.h>
 #endif
 #if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #endif
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "console/signals.h"
 
@@ -98,24 +102,39 @@ std::string NameBeside(const char* beside) {
 // The access list as Linux keeps it: a version, then entries of a tag, the
 // rights and an id, little-endian.
 constexpr const char* kAccessListName = "system.posix_acl_access";
+constexpr std::uint16_t kTagNamedUser = 0x02;
 constexpr std::uint16_t kTagGroupOwner = 0x04;
+constexpr std::uint16_t kTagNamedGroup = 0x08;
 constexpr std::uint16_t kTagMask = 0x10;
 
 bool NoAccessList(int error) { return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP; }
 
-// The rights of the file's group under the list: its own entry's, as far as
-// the mask lets them through; -1 where the list has no such entry.
-int GroupRights(const std::string& list) {
+// The rights of the file's group under the list (its own entry's, as far as
+// the mask lets them through; -1 where the list has no such entry), and the
+// least that it gives a named user, a named group and the mask.
+int ReadAccessList(FileMode* mode) {
+  const std::string& list = mode->access;
   auto word = [&](std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<std::uint8_t>(list[at]) | static_cast<std::uint8_t>(list[at + 1]) << 8);
   };
   int group = -1;
-  int mask = 7;
+  unsigned mask = 7;
+  unsigned users = 7;
+  unsigned groups = 7;
   for (std::size_t at = 4; at + 8 <= list.size(); at += 8) {
-    if (word(at) == kTagGroupOwner) group = word(at + 2) & 7;
-    if (word(at) == kTagMask) mask = word(at + 2) & 7;
+    const unsigned rights = word(at + 2) & 7u;
+    switch (word(at)) {
+      case kTagGroupOwner: group = static_cast<int>(rights); break;
+      case kTagMask: mask = rights; break;
+      case kTagNamedUser: users &= rights; break;
+      case kTagNamedGroup: groups &= rights; break;
+      default: break;
+    }
   }
-  return group < 0 ? -1 : group & mask;
+  mode->mask = mask;
+  mode->leastNamedUser = users & mask;
+  mode->leastNamedGroup = groups & mask;
+  return group < 0 ? -1 : group & static_cast<int>(mask);
 }
 #endif
 
@@ -168,15 +187,69 @@ int SystemFileOps::Sync(int fd) { return Retried([&] { return ::fsync(fd); }) !=
 // After EINTR the descriptor is closed all the same: it is never closed twice.
 int SystemFileOps::Close(int fd) { return ::close(fd) != 0 && errno != EINTR ? errno : 0; }
 
+namespace {
+
+// Errors that say a kind of lock is not to be had on this file system (some
+// network and shared ones), rather than held by another.
+bool Refused(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL || error == ENOSYS; }
+
+// A write lock of fcntl over the whole file, as other programs take with
+// fcntl or lockf: one of the open file description where the system has
+// those (it is not lost when another descriptor of the file closes), else
+// the process's. 0, EWOULDBLOCK while another holds one, or the error.
+int TryRecordLock(int fd, int command) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;  // to any end the file may come to have
+  if (Retried([&] { return ::fcntl(fd, command, &whole); }) == 0) return 0;
+  return errno == EACCES || errno == EAGAIN ? EWOULDBLOCK : errno;
+}
+
+int TryFcntlLock(int fd) {
+#if defined(F_OFD_SETLK)
+  const int error = TryRecordLock(fd, F_OFD_SETLK);
+  if (error != EINVAL) return error;  // a kernel without them
+#endif
+  return TryRecordLock(fd, F_SETLK);
+}
+
+void UnlockFcntl(int fd) {
+  struct flock whole {};
+  whole.l_type = F_UNLCK;
+  whole.l_whence = SEEK_SET;
+#if defined(F_OFD_SETLK)
+  if (RetriedQuietly([&] { return ::fcntl(fd, F_OFD_SETLK, &whole); }) == 0) return;
+#endif
+  RetriedQuietly([&] { return ::fcntl(fd, F_SETLK, &whole); });
+}
+
+}  // namespace
+
 int SystemFileOps::TryLock(int fd, bool* taken) {
-  if (Retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
-    *taken = true;
+  *taken = false;
+  const int byFlock = Retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
+  if (byFlock != 0 && byFlock != EWOULDBLOCK && !Refused(byFlock)) return byFlock;
+  const int byFcntl = byFlock == EWOULDBLOCK ? EWOULDBLOCK : TryFcntlLock(fd);
+  if (byFcntl != 0 && byFcntl != EWOULDBLOCK && !Refused(byFcntl)) {
+    if (byFlock == 0) RetriedQuietly([&] { return ::flock(fd, LOCK_UN); });
+    return byFcntl;
+  }
+  // Held by another: nothing is kept, so that no two programs each hold one
+  // kind while waiting for the other.
+  if (byFlock == EWOULDBLOCK || byFcntl == EWOULDBLOCK) {
+    if (byFlock == 0) RetriedQuietly([&] { return ::flock(fd, LOCK_UN); });
+    if (byFcntl == 0) UnlockFcntl(fd);
     return 0;
   }
-  if (errno != EWOULDBLOCK) return errno;
-  *taken = false;
+  // Neither kind to be had: the file system refuses locks.
+  if (byFlock != 0 && byFcntl != 0) return byFlock;
+  *taken = true;
   return 0;
 }
+
+bool SystemFileOps::LocksRefused(int error) const { return Refused(error); }
 
 int SystemFileOps::SameFile(int fd, const char* path, bool* same) {
   struct stat opened {};
@@ -189,6 +262,77 @@ int SystemFileOps::SameFile(int fd, const char* path, bool* same) {
   }
   *same = opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
   return 0;
+}
+
+namespace {
+
+// The last part of a name, and whether two names are the same entry of the
+// same folder.
+std::string LastPart(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool SameEntry(const std::string& a, const std::string& b) {
+  if (LastPart(a) != LastPart(b) || LastPart(a).empty()) return false;
+  struct stat folderA {};
+  struct stat folderB {};
+  if (Retried([&] { return ::stat(FolderOf(a.c_str()).c_str(), &folderA); }) != 0) return false;
+  if (Retried([&] { return ::stat(FolderOf(b.c_str()).c_str(), &folderB); }) != 0) return false;
+  return folderA.st_dev == folderB.st_dev && folderA.st_ino == folderB.st_ino;
+}
+
+// Links followed at most, as the system does before it gives up (ELOOP).
+constexpr int kMostLinks = 40;
+
+}  // namespace
+
+int SystemFileOps::LeadsTo(const char* path, const char* other, bool* leads) {
+  *leads = false;
+  std::string current = path;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    struct stat info {};
+    if (Retried([&] { return ::lstat(current.c_str(), &info); }) != 0) {
+      return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? 0 : errno;
+    }
+    if (!S_ISLNK(info.st_mode)) return 0;
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = Retried([&] { return ::readlink(current.c_str(), target.data(), target.size()); });
+    if (length < 0) return errno;
+    std::string next(target.data(), static_cast<std::size_t>(length));
+    if (next.empty()) return 0;
+    if (next[0] != '/' && current.find('/') != std::string::npos) next = FolderOf(current.c_str()) + "/" + next;
+    if (SameEntry(next, other)) {
+      *leads = true;
+      return 0;
+    }
+    current = next;
+  }
+  return 0;
+}
+
+void SystemFileOps::Inspect(const char* path, FileFacts* facts) {
+  struct stat info {};
+  if (Retried([&] { return ::stat(path, &info); }) != 0) {
+    if (errno == ENOENT) facts->exists = false;
+    return;
+  }
+  facts->exists = true;
+  facts->folder = S_ISDIR(info.st_mode);
+  facts->otherOwner = info.st_uid != ::geteuid();
+  facts->readable = ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0;
+  facts->writable = ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+#if defined(FS_IOC_GETFLAGS)
+  if (!S_ISREG(info.st_mode)) return;
+  const int fd = Retried([&] { return ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  if (fd < 0) return;
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    facts->immutable = (flags & FS_IMMUTABLE_FL) != 0;
+    facts->appendOnly = (flags & FS_APPEND_FL) != 0;
+  }
+  ::close(fd);
+#endif
 }
 
 int SystemFileOps::Permissions(int fd, FileMode* mode) {
@@ -211,7 +355,7 @@ int SystemFileOps::Permissions(int fd, FileMode* mode) {
     break;
   }
   // With a list, the group's bits are its mask: the group's own rights are in the list.
-  if (int rights = GroupRights(mode->access); rights >= 0) {
+  if (int rights = mode->access.empty() ? -1 : ReadAccessList(mode); rights >= 0) {
     mode->bits = (mode->bits & ~0070u) | static_cast<unsigned>(rights) << 3;
   }
 #endif
@@ -295,10 +439,14 @@ int SystemFileOps::SetOwner(int fd, const FileMode& mode) {
 int SystemFileOps::SetBits(int fd, const FileMode& mode) {
   struct stat info {};
   if (Retried([&] { return ::fstat(fd, &info); }) != 0) return errno;
-  unsigned bits = mode.bits & 0777;
-  // The group's rights are for the save's group only.
-  if (mode.group >= 0 && static_cast<std::int64_t>(info.st_gid) != mode.group) bits &= ~0070u;
-  return Retried([&] { return ::fchmod(fd, static_cast<mode_t>(bits)); }) != 0 ? errno : 0;
+  // The bits for a copy without the list, which SetAccess gives where it can;
+  // they grant no more than the list would.
+  const bool sameGroup = mode.group < 0 || static_cast<std::int64_t>(info.st_gid) == mode.group;
+  const unsigned bits = BitsWithoutAccessList(mode, sameGroup);
+  if (Retried([&] { return ::fchmod(fd, static_cast<mode_t>(bits)); }) != 0) return errno;
+  // A file system that keeps bits of its own (or none) must not grant more.
+  if (Retried([&] { return ::fstat(fd, &info); }) != 0) return errno;
+  return (info.st_mode & 0777 & ~bits) == 0 ? 0 : kErrorRightsNotKept;
 }
 
 int SystemFileOps::SetAccess(int fd, const FileMode& mode) {

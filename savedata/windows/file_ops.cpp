@@ -263,4 +263,24 @@ bool SystemFileOps::NotFound(int error) const { return error == ERROR_FILE_NOT_F
 
 bool SystemFileOps::AccessDenied(int error) const { return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT; }
 
+// A lock on a file's bytes is to be had on every file system Windows writes.
+bool SystemFileOps::LocksRefused(int) const { return false; }
+
+// Symbolic links need a privilege on Windows; the save is taken as it is.
+int SystemFileOps::LeadsTo(const char*, const char*, bool* leads) {
+  *leads = false;
+  return 0;
+}
+
+void SystemFileOps::Inspect(const char* path, FileFacts* facts) {
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) facts->exists = false;
+    return;
+  }
+  facts->exists = true;
+  facts->folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts->writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
 }  // namespace keldoran

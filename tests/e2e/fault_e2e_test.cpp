@@ -32,7 +32,8 @@ struct Site {
 // A whole session's call sites, by phase (each look at a file by its name
 // starts one): the search, the item list, the party, the first member; the
 // save's open and lock; the look that the name still names the locked file,
-// the record's place read back and the backup from that descriptor; the look
+// where its links lead, the record's place read back and the backup from that
+// descriptor (the copy's bits looked at once set); the look
 // again before the write, the record read again, written and synced; the look
 // after the write, and the lock's file closed.
 const std::vector<std::string> kExpectedSites = {
@@ -45,10 +46,11 @@ const std::vector<std::string> kExpectedSites = {
     "4 stat savegame.dbs", "4 open savegame.dbs", "4 fstat savegame.dbs", "4 pread savegame.dbs",
     "4 close savegame.dbs",
     "5 stat savegame.dbs", "5 open savegame.dbs", "5 fstat savegame.dbs", "5 flock savegame.dbs",
-    "5 fstat savegame.dbs",
-    "6 stat savegame.dbs", "6 pread savegame.dbs", "6 fstat savegame.dbs", "6 fstat savegame.dbs",
+    "5 fcntl savegame.dbs", "5 fstat savegame.dbs",
+    "6 stat savegame.dbs", "6 lstat savegame.dbs", "6 pread savegame.dbs", "6 fstat savegame.dbs", "6 fstat savegame.dbs",
     "6 fgetxattr savegame.dbs", "6 open (nameless)", "6 fstat (nameless)", "6 fstat (nameless)",
-    "6 fchmod (nameless)", "6 fstat (nameless)", "6 fremovexattr (nameless)", "6 lseek savegame.dbs",
+    "6 fchmod (nameless)", "6 fstat (nameless)", "6 fstat (nameless)", "6 fremovexattr (nameless)",
+    "6 lseek savegame.dbs",
     "6 lseek savegame.dbs", "6 copy_file_range (nameless)", "6 ftruncate (nameless)", "6 fsync (nameless)",
     "6 linkat savegame.dbs.bak.*", "6 close (nameless)", "6 rename savegame.dbs.bak.*", "6 open .", "6 fsync .",
     "6 close .", "6 fstat savegame.dbs",
@@ -207,9 +209,10 @@ void FaultE2eTest::EveryCallSiteOf(bool capitals) {
     auto error = errors.find(fault);
     // A call cut short by a signal is made again; a short count is made up.
     // The folder's descriptor is closed unchecked, after its sync, and its
-    // listing after it was read.
-    const bool harmless =
-        error == errors.end() || (site.call == "close" && site.file == ".") || site.call == "closedir";
+    // listing after it was read. A lock refused with EACCES is one that
+    // another holds: it is waited for, and then taken.
+    const bool harmless = error == errors.end() || (site.call == "close" && site.file == ".") ||
+                          site.call == "closedir" || (site.call == "fcntl" && fault == "EACCES");
     if (harmless) {
       EXPECT_EQ(outcome.status, 0) << outcome.screen;
       EXPECT_EQ(outcome.save, saved);

@@ -4,7 +4,7 @@
 // backup's files (in any case) and the folder are counted; the terminal and the
 // libraries' own files are left alone. A file made without a name is logged as
 // "(nameless)", the backup's temporary names as "savegame.dbs.bak.*".
-//   KELDORAN_FAULT=<call>:<n>:<EIO|ENOSPC|EACCES|EINTR|EXDEV|EOPNOTSUPP|short>
+//   KELDORAN_FAULT=<call>:<n>:<EIO|ENOSPC|EACCES|EINTR|EXDEV|EOPNOTSUPP|ENOLCK|short>
 //   KELDORAN_FAULT_LOG=<file>   one line per counted call: "<call> <file>"
 //   KELDORAN_FAULT_FAST_WAIT=1  timed waits return at once
 //   KELDORAN_FAULT_SLOW_COPY=<ms>  each copy into the backup takes that long more
@@ -40,7 +40,7 @@ struct Fault {
 const char* const kCalls[] = {"stat", "open", "fstat", "pread", "pwrite", "fsync", "close",
                               "copy_file_range", "rename", "unlink", "fchmod", "flock", "fchown",
                               "opendir", "readdir", "closedir", "linkat", "ftruncate", "lseek",
-                              "fgetxattr", "fsetxattr", "fremovexattr"};
+                              "fgetxattr", "fsetxattr", "fremovexattr", "fcntl", "lstat", "readlink"};
 int counts[std::size(kCalls)];
 DIR* listed[8];  // the folder's listings in progress
 
@@ -66,6 +66,7 @@ void Setup() {
   if (std::strcmp(what, "EINTR") == 0) fault.error = EINTR;
   if (std::strcmp(what, "EXDEV") == 0) fault.error = EXDEV;
   if (std::strcmp(what, "EOPNOTSUPP") == 0) fault.error = EOPNOTSUPP;
+  if (std::strcmp(what, "ENOLCK") == 0) fault.error = ENOLCK;
 }
 
 // The name a file is logged under: its last part, with the random part of
@@ -228,6 +229,37 @@ int flock(int fd, int operation) {
   return Next<int (*)(int, int)>("flock")(fd, operation);
 }
 
+// Only the record locks count: the descriptor's flags are the program's own business.
+static bool LockCommand(int command) {
+#if defined(F_OFD_SETLK)
+  if (command == F_OFD_SETLK || command == F_OFD_SETLKW) return true;
+#endif
+  return command == F_SETLK || command == F_SETLKW;
+}
+
+static int FcntlCommon(const char* symbol, int fd, int command, void* argument) {
+  if (const char* name = NameOf(fd); name != nullptr && LockCommand(command) && Decide("fcntl", name) < 0) return -1;
+  return Next<int (*)(int, int, ...)>(symbol)(fd, command, argument);
+}
+
+int fcntl(int fd, int command, ...) {
+  va_list args;
+  va_start(args, command);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  return FcntlCommon("fcntl", fd, command, argument);
+}
+
+int lstat(const char* path, struct stat* info) {
+  if (Counted(path) && Decide("lstat", Base(path)) < 0) return -1;
+  return Next<int (*)(const char*, struct stat*)>("lstat")(path, info);
+}
+
+ssize_t readlink(const char* path, char* buffer, size_t size) {
+  if (Counted(path) && Decide("readlink", Base(path)) < 0) return -1;
+  return Next<ssize_t (*)(const char*, char*, size_t)>("readlink")(path, buffer, size);
+}
+
 int fchown(int fd, uid_t owner, gid_t group) {
   if (const char* name = NameOf(fd); name != nullptr && Decide("fchown", name) < 0) return -1;
   return Next<int (*)(int, uid_t, gid_t)>("fchown")(fd, owner, group);
@@ -336,6 +368,19 @@ int openat64(int dirfd, const char* path, int flags, ...) {
   mode_t mode = (flags & O_CREAT) ? va_arg(args, mode_t) : 0;
   va_end(args);
   return OpenCommon("openat64", dirfd, path, flags, mode);
+}
+
+int fcntl64(int fd, int command, ...) {
+  va_list args;
+  va_start(args, command);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  return FcntlCommon("fcntl64", fd, command, argument);
+}
+
+int lstat64(const char* path, struct stat64* info) {
+  if (Counted(path) && Decide("lstat", Base(path)) < 0) return -1;
+  return Next<int (*)(const char*, struct stat64*)>("lstat64")(path, info);
 }
 
 int stat64(const char* path, struct stat64* info) {

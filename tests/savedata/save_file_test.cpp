@@ -89,12 +89,12 @@ TEST_F(SaveFileTest, RosterNeverGrowsBeyondSevenEntries) {
 }
 
 TEST_F(SaveFileTest, AMissingOrUnwritableSaveFileFailsAtTheOpenOfTheSearch) {
-  EXPECT_EQ(testing::FailureCode([&] { FindCharacter(console, files, "A"); }), 2);
+  EXPECT_EQ(testing::FailureCode([&] { FindCharacter(progress, files, "A"); }), 2);
 #ifndef _WIN32
   folder.Write(kSaveFileName, ToBytes("A"));
   chmod(kSaveFileName, 0444);
   if (geteuid() != 0) {  // root may write anyway
-    EXPECT_EQ(testing::FailureCode([&] { FindCharacter(console, files, "A"); }), 5);
+    EXPECT_EQ(testing::FailureCode([&] { FindCharacter(progress, files, "A"); }), 5);
   }
 #endif
 }
@@ -122,12 +122,12 @@ TEST_F(SaveFileTest, TheFilesAreFoundUnderTheirNameOrTheOneThatDiffersInCase) {
     FaultyFiles ops;
     GameFiles files(ops);
     if (c.found != nullptr) {
-      EXPECT_EQ(FindCharacter(console, files, "TAVISH").nameOffset, 1);
+      EXPECT_EQ(FindCharacter(progress, files, "TAVISH").nameOffset, 1);
       EXPECT_EQ(files.saveFile, c.found);
       continue;
     }
     try {
-      FindCharacter(console, files, "TAVISH");
+      FindCharacter(progress, files, "TAVISH");
       ADD_FAILURE() << "found";
     } catch (const IoFailure& failure) {
       EXPECT_EQ(failure.code, 2);
@@ -143,7 +143,7 @@ TEST_F(SaveFileTest, TheFilesAreFoundUnderTheirNameOrTheOneThatDiffersInCase) {
   FaultyFiles ops;
   GameFiles files(ops);
   ops.FailOn(Op::List, 1, EIO);
-  EXPECT_EQ(testing::FailureCode([&] { FindCharacter(console, files, "TAVISH"); }), 5);
+  EXPECT_EQ(testing::FailureCode([&] { FindCharacter(progress, files, "TAVISH"); }), 5);
 }
 
 // The name found is the one every later open of the run uses, the backup's too.
@@ -151,7 +151,7 @@ TEST_F(SaveFileTest, EveryLaterOpenUsesTheNameFound) {
   sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
   folder.Write("SAVEGAME.DBS", image.bytes);
   folder.Write("EquipLis.Dat", sample::MakeItemList());
-  SearchResult found = FindCharacter(console, files, "TAVISH");
+  SearchResult found = FindCharacter(progress, files, "TAVISH");
   ItemNameTable items;
   LoadItemNames(files, items);
   EXPECT_EQ(files.itemList, "EquipLis.Dat");
@@ -163,7 +163,7 @@ TEST_F(SaveFileTest, EveryLaterOpenUsesTheNameFound) {
   RecordSnapshot seen;
   ReadCharacter(files, roster[0].recordOffset, r, &seen);
   r.bytes[409] += 1;
-  WriteCharacter(console, files, roster[0].recordOffset, r, seen, true);
+  WriteCharacter(progress, files, roster[0].recordOffset, r, seen, true);
   Bytes expected = image.bytes;
   expected[static_cast<std::size_t>(image.nameOffset) + 409] += 1;
   EXPECT_EQ(folder.Read("SAVEGAME.DBS"), expected);
@@ -188,7 +188,7 @@ TEST_F(SaveFileTest, APartyPast4GiBIsFoundReadAndWrittenAtItsPlace) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::pwrite(fd, party.data(), party.size(), kAt), static_cast<ssize_t>(party.size()));
 
-  SearchResult found = FindCharacter(console, files, "TAVISH");
+  SearchResult found = FindCharacter(progress, files, "TAVISH");
   ASSERT_TRUE(found.nameFound);
   EXPECT_EQ(found.nameOffset, kAt);
   Roster roster;
@@ -202,7 +202,7 @@ TEST_F(SaveFileTest, APartyPast4GiBIsFoundReadAndWrittenAtItsPlace) {
   ReadCharacter(files, roster[1].recordOffset, r, &seen);
   EXPECT_TRUE(std::equal(r.bytes.begin(), r.bytes.end(), party.begin() + 584));
   SetI32(r, record::kGold, 123456);
-  WriteCharacter(console, files, roster[1].recordOffset, r, seen);
+  WriteCharacter(progress, files, roster[1].recordOffset, r, seen);
   Bytes back(kRecordSize);
   ASSERT_EQ(::pread(fd, back.data(), back.size(), kAt + 584), static_cast<ssize_t>(back.size()));
   EXPECT_TRUE(std::equal(back.begin(), back.end(), r.bytes.begin()));

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "editor/screen_progress.h"
 #include "savedata/platform.h"
 #include "tests/support/failure_code.h"
 #include "tests/support/faulty_files.h"
@@ -40,7 +41,7 @@ TEST_F(SaveWriteTest, ReadAndWriteWithoutAnEditLeaveTheFileByteIdentical) {
     RecordSnapshot seen;
     std::int64_t offset = image.nameOffset + 584 * k;
     ReadCharacter(files, offset, r, &seen);
-    WriteCharacter(console, files, offset, r, seen);
+    WriteCharacter(progress, files, offset, r, seen);
   }
   EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
   // Each save waits the three seconds, less what its lock and looks took.
@@ -60,7 +61,7 @@ TEST_F(SaveWriteTest, AWriteChangesOnlyTheRecordAtItsOffset) {
   std::int64_t offset = image.nameOffset + 584 * 2;
   ReadCharacter(files, offset, r, &seen);
   SetI32(r, record::kGold, 123456);
-  WriteCharacter(console, files, offset, r, seen);
+  WriteCharacter(progress, files, offset, r, seen);
   Bytes expected = image.bytes;
   std::copy(r.bytes.begin(), r.bytes.end(), expected.begin() + offset);
   EXPECT_EQ(folder.Read(kSaveFileName), expected);
@@ -81,7 +82,7 @@ TEST_F(SaveWriteTest, ARecordCutShortByTheEndOfTheFileIsReadAndWrittenOnlyInside
   EXPECT_EQ(r.bytes[99], 'z');
   EXPECT_EQ(r.bytes[100], 0xEE);  // the rest keeps what the buffer held
   r.bytes[8] = 'O';
-  WriteCharacter(console, files, 900, r, seen);
+  WriteCharacter(progress, files, 900, r, seen);
   Bytes after = folder.Read(kSaveFileName);
   ASSERT_EQ(after.size(), 1000u);
   bytes[908] = 'O';
@@ -96,7 +97,7 @@ TEST_F(SaveWriteTest, AShortWriteReports101AndLeavesTheFileAsItWas) {
   ReadCharacter(files, image.nameOffset, r, &seen);
   std::fill(r.bytes.begin() + record::kNameLength, r.bytes.end(), 0x55);
   ops.ShortWrite(1, 100);
-  EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, files, image.nameOffset, r, seen); }), 101);
+  EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(progress, files, image.nameOffset, r, seen); }), 101);
   EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
   EXPECT_EQ(testing::RowText(console.screen, 23, 36, 41), "SAVING");
   EXPECT_EQ(ops.openFiles(), 0);
@@ -135,16 +136,23 @@ TEST_F(SaveWriteTest, FailedOperationsReportTheirCodes) {
     GameFiles game(faulty);
     faulty.FailOn(c.op, 1, c.error);
     RecordSnapshot seen = read;
-    EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, game, image.nameOffset, r, seen); }), c.code);
-    // A failure before or during the write leaves the old record; one after it, the whole new one.
-    bool afterTheWrite = c.op == Op::Sync || c.op == Op::Close;
+    const IoFailure failure = testing::FailureOf([&] { WriteCharacter(progress, game, image.nameOffset, r, seen); });
+    EXPECT_EQ(failure.code, c.code);
+    // A failure before or during the write or its sync leaves the old record,
+    // and says so; one after it, the whole new one.
+    bool afterTheWrite = c.op == Op::Close;
     EXPECT_EQ(folder.Read(kSaveFileName), afterTheWrite ? written : image.bytes);
+    EXPECT_EQ(failure.note, afterTheWrite ? "the character's record in savegame.dbs is new"
+                            : c.op == Op::Lock && c.code != 31
+                                ? "nothing was written: the file system that holds savegame.dbs refuses locks; copy "
+                                  "the game's folder to a local disk, edit it there and copy it back"
+                                : "nothing was written: the character's record in savegame.dbs is as before this save");
     EXPECT_EQ(faulty.openFiles(), 0);
   }
   FaultyFiles reading;
   GameFiles readingGame(reading);
   reading.FailOn(Op::Read, 2, EIO);
-  EXPECT_THROW(FindCharacter(console, readingGame, "NOBODY"), IoFailure);
+  EXPECT_THROW(FindCharacter(progress, readingGame, "NOBODY"), IoFailure);
   EXPECT_EQ(reading.openFiles(), 0);
 }
 
@@ -174,6 +182,7 @@ class SaveIdentityTest : public ::testing::Test {
   testing::ScratchFolder folder;
   testing::ScriptedDevice device;
   Console console{device};
+  ScreenProgress progress{console};
   FaultyFiles ops;
   GameFiles files{ops};
   sample::SaveImage image;
@@ -196,7 +205,7 @@ TEST_F(SaveIdentityTest, AFileReplacedAtAnyLookIsSavedIntoAsWell) {
       if (op == Op::SameFile && nth == look) Replace(image.bytes);
     };
     RecordSnapshot guard = seen;
-    WriteCharacter(console, game, image.nameOffset, record, guard);
+    WriteCharacter(progress, game, image.nameOffset, record, guard);
     EXPECT_EQ(folder.Read(kSaveFileName), saved);
     EXPECT_EQ(faulty.Calls(Op::Open), 2);  // once more, on the new file
     EXPECT_EQ(faulty.openFiles(), 0);
@@ -217,7 +226,7 @@ TEST_F(SaveIdentityTest, AReplacementWithAnotherRecordIsNotWritten) {
       if (op == Op::SameFile && nth == look) Replace(changed);
     };
     RecordSnapshot guard = seen;
-    EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(console, game, image.nameOffset, record, guard); }), 116);
+    EXPECT_EQ(testing::FailureCode([&] { WriteCharacter(progress, game, image.nameOffset, record, guard); }), 116);
     EXPECT_EQ(folder.Read(kSaveFileName), changed);
   }
 }
@@ -230,7 +239,7 @@ TEST_F(SaveIdentityTest, ANameReplacedAgainAndAgainEndsTheSave) {
   };
   const int opened = ops.Calls(Op::Open);
   try {
-    WriteCharacter(console, files, image.nameOffset, record, seen);
+    WriteCharacter(progress, files, image.nameOffset, record, seen);
     FAIL() << "saved";
   } catch (const IoFailure& failure) {
     EXPECT_EQ(failure.code, 116);
@@ -244,13 +253,15 @@ TEST_F(SaveIdentityTest, ANameReplacedAgainAndAgainEndsTheSave) {
 
 #endif
 
-// A write refused part way puts the old bytes back and syncs them; where that
-// fails too, the words say that the record may be half written and where the
+// A write or its sync refused part way puts the old bytes back and syncs
+// them; the words say what the file holds: the old record, or, where the
+// restore fails too, that it may be old, new or half written, and where the
 // backup is.
-TEST(SaveRestoreTest, AFailedRestoreSaysWhatIsLeft) {
+TEST(SaveRestoreTest, AFailedWriteOrSyncSaysWhatTheFileHolds) {
   testing::ScratchFolder folder;
   testing::ScriptedDevice device;
   Console console{device};
+  ScreenProgress progress{console};
   sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
   folder.Write(kSaveFileName, image.bytes);
   CharacterRecord record;
@@ -261,31 +272,38 @@ TEST(SaveRestoreTest, AFailedRestoreSaysWhatIsLeft) {
     ReadCharacter(files, image.nameOffset, record, &seen);
   }
   record.bytes[409] += 1;
+  const std::string before = "nothing was written: the character's record in savegame.dbs is as before this save";
+  const std::string notKnown =
+      "the character's record in savegame.dbs may be old, new or half written on the disk; savegame.dbs.bak holds "
+      "the save as it was before this run";
   struct Case {
     const char* name;
-    bool restoreFails;
+    int shortWrite;  // the write (from 1) that stores only 100 bytes, or 0
+    int failedSync;  // the sync (from 1) that fails with EIO, or 0
+    Call call;
+    int code;
+    const std::string& note;
   };
-  for (const Case& c : {Case{"restored", false}, Case{"the restore's sync fails", true}}) {
+  const Case cases[] = {
+      {"a short write, restored", 1, 0, Call::kWrite, 101, before},
+      {"a short write, the restore's sync fails", 1, 1, Call::kWrite, 101, notKnown},
+      {"the record's sync fails, restored", 0, 1, Call::kSync, 5, before},
+      {"the record's sync fails, and the restore's write", 2, 1, Call::kSync, 5, notKnown},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     folder.Write(kSaveFileName, image.bytes);
     FaultyFiles faulty;
     GameFiles game(faulty);
-    faulty.ShortWrite(1, 100);
-    if (c.restoreFails) faulty.FailOn(Op::Sync, 1, EIO);
+    if (c.shortWrite != 0) faulty.ShortWrite(c.shortWrite, 100);
+    if (c.failedSync != 0) faulty.FailOn(Op::Sync, c.failedSync, EIO);
     RecordSnapshot guard = seen;
-    try {
-      WriteCharacter(console, game, image.nameOffset, record, guard);
-      FAIL() << "saved";
-    } catch (const IoFailure& failure) {
-      EXPECT_EQ(failure.code, 101);
-      EXPECT_EQ(failure.site, (CallSite{Activity::kSave, Call::kWrite}));
-      if (c.restoreFails) {
-        EXPECT_EQ(failure.note, "the character's record in savegame.dbs may be half written; savegame.dbs.bak holds "
-                                "the save as it was before this run");
-      } else {
-        EXPECT_EQ(failure.note, "");
-        EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
-      }
+    const IoFailure failure = testing::FailureOf([&] { WriteCharacter(progress, game, image.nameOffset, record, guard); });
+    EXPECT_EQ(failure.code, c.code);
+    EXPECT_EQ(failure.site, (CallSite{Activity::kSave, c.call}));
+    EXPECT_EQ(failure.note, c.note);
+    if (&c.note == &before) {
+      EXPECT_EQ(folder.Read(kSaveFileName), image.bytes);
     }
     EXPECT_EQ(faulty.openFiles(), 0);
   }
@@ -300,7 +318,7 @@ namespace {
 // The order of the save's file calls is what makes it safe: one descriptor
 // from the lock to the write; the lock first (here taken at the third try,
 // another run holding it before), then the look that the name still names the
-// locked file; the record's place read back before the backup and again before
+// locked file and that it leads to no backup; the record's place read back before the backup and again before
 // the write; the backup copied from that descriptor into a file without a
 // name, whole and synced, named, renamed, folder synced, before anything is
 // written; the name looked at again before the write and after it.
@@ -311,6 +329,7 @@ TEST(SaveSequenceTest, TheSaveCallsItsFilesInThisOrder) {
   memory.files[kSaveFileName] = image.bytes;
   testing::ScriptedDevice device;
   Console console{device};
+  ScreenProgress progress{console};
   CharacterRecord r;
   RecordSnapshot seen;
   ReadCharacter(files, image.nameOffset, r, &seen);
@@ -318,10 +337,10 @@ TEST(SaveSequenceTest, TheSaveCallsItsFilesInThisOrder) {
   std::vector<std::string> log;
   memory.log = &log;
   memory.lockBusy = 2;
-  WriteCharacter(console, files, image.nameOffset, r, seen, true);
+  WriteCharacter(progress, files, image.nameOffset, r, seen, true);
   const std::vector<std::string> first = {
       "open savegame.dbs",   "lock savegame.dbs",   "lock savegame.dbs",  "lock savegame.dbs",
-      "same savegame.dbs",   "read savegame.dbs",   "size savegame.dbs",  "mode savegame.dbs",
+      "same savegame.dbs",   "links savegame.dbs",  "read savegame.dbs",  "size savegame.dbs",  "mode savegame.dbs",
       "create (no name 6)",  "chown (no name 6)",   "chmod (no name 6)",  "access (no name 6)",
       "extents savegame.dbs", "copy (no name 6)",   "setsize (no name 6)", "sync (no name 6)",
       "link (no name 6)",    "close savegame.dbs.bak.6",                  "rename savegame.dbs.bak.6 savegame.dbs.bak",
@@ -337,10 +356,10 @@ TEST(SaveSequenceTest, TheSaveCallsItsFilesInThisOrder) {
   // A later save of the run makes no backup, and is guarded by what it wrote.
   log.clear();
   r.bytes[409] += 1;
-  WriteCharacter(console, files, image.nameOffset, r, seen, false);
+  WriteCharacter(progress, files, image.nameOffset, r, seen, false);
   const std::vector<std::string> later = {
-      "open savegame.dbs",  "lock savegame.dbs", "same savegame.dbs", "read savegame.dbs",  "same savegame.dbs",
-      "read savegame.dbs",  "write savegame.dbs", "sync savegame.dbs", "same savegame.dbs", "close savegame.dbs",
+      "open savegame.dbs",  "lock savegame.dbs", "same savegame.dbs", "links savegame.dbs", "read savegame.dbs",
+      "same savegame.dbs",  "read savegame.dbs",  "write savegame.dbs", "sync savegame.dbs", "same savegame.dbs", "close savegame.dbs",
   };
   EXPECT_EQ(log, later);
   EXPECT_EQ(memory.files[kSaveFileName][static_cast<std::size_t>(image.nameOffset) + 409],

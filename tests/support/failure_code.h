@@ -1,4 +1,4 @@
-// The report code of the failure that a piece of code ends in, or -1 if it does not fail.
+// The failure that a piece of code ends in, and its report code: -1 if it does not fail.
 #pragma once
 
 #include <functional>
@@ -7,13 +7,15 @@
 
 namespace keldoran::testing {
 
-inline int FailureCode(const std::function<void()>& run) {
+inline IoFailure FailureOf(const std::function<void()>& run) {
   try {
     run();
   } catch (const IoFailure& failure) {
-    return failure.code;
+    return failure;
   }
-  return -1;
+  return IoFailure{-1};
 }
+
+inline int FailureCode(const std::function<void()>& run) { return FailureOf(run).code; }
 
 }  // namespace keldoran::testing

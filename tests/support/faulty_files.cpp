@@ -83,6 +83,11 @@ int FaultyFiles::SameFile(int fd, const char* path, bool* same) {
   return Fails(Op::SameFile, &error) ? error : real_.SameFile(fd, path, same);
 }
 
+int FaultyFiles::LeadsTo(const char* path, const char* other, bool* leads) {
+  int error;
+  return Fails(Op::LeadsTo, &error) ? error : real_.LeadsTo(path, other, leads);
+}
+
 int FaultyFiles::Permissions(int fd, FileMode* mode) {
   int error;
   return Fails(Op::Permissions, &error) ? error : real_.Permissions(fd, mode);

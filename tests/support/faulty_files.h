@@ -10,7 +10,7 @@
 namespace keldoran::testing {
 
 enum class Op {
-  Open, Size, Read, Write, Sync, Close, Lock, SameFile, Permissions, CreateTemporary, Link, SetOwner, SetBits,
+  Open, Size, Read, Write, Sync, Close, Lock, SameFile, LeadsTo, Permissions, CreateTemporary, Link, SetOwner, SetBits,
   SetAccess, NextData, Copy, SetSize, Rename, Remove, SyncFolder, List
 };
 
@@ -32,6 +32,7 @@ class FaultyFiles final : public FileOps {
   int Close(int fd) override;
   int TryLock(int fd, bool* taken) override;
   int SameFile(int fd, const char* path, bool* same) override;
+  int LeadsTo(const char* path, const char* other, bool* leads) override;
   int Permissions(int fd, FileMode* mode) override;
   int CreateTemporary(const char* beside, int* fd, std::string* name) override;
   int Link(int fd, const char* beside, std::string* name) override;
@@ -47,6 +48,8 @@ class FaultyFiles final : public FileOps {
   int List(const char* folder, std::vector<std::string>* names) override;
   bool NotFound(int error) const override { return real_.NotFound(error); }
   bool AccessDenied(int error) const override { return real_.AccessDenied(error); }
+  bool LocksRefused(int error) const override { return real_.LocksRefused(error); }
+  void Inspect(const char* path, FileFacts* facts) override { real_.Inspect(path, facts); }
 
   int Calls(Op op) const;
   int openFiles() const { return openFiles_; }

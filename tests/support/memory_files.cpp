@@ -87,6 +87,12 @@ int MemoryFiles::SameFile(int fd, const char* path, bool* same) {
   return 0;
 }
 
+int MemoryFiles::LeadsTo(const char* path, const char*, bool* leads) {
+  Note("links", path);
+  *leads = false;
+  return 0;
+}
+
 int MemoryFiles::Permissions(int fd, FileMode* mode) {
   Note("mode", NameOf(fd));
   if (FileOf(fd) == nullptr) return EBADF;

@@ -28,6 +28,8 @@ class MemoryFiles final : public FileOps {
   int Close(int fd) override;
   int TryLock(int fd, bool* taken) override;
   int SameFile(int fd, const char* path, bool* same) override;
+  // No file here is a symbolic link.
+  int LeadsTo(const char* path, const char* other, bool* leads) override;
   int Permissions(int fd, FileMode* mode) override;
   // A file without a name, as the system makes one where it can.
   int CreateTemporary(const char* beside, int* fd, std::string* name) override;
@@ -44,6 +46,8 @@ class MemoryFiles final : public FileOps {
   int List(const char* folder, std::vector<std::string>* names) override;
   bool NotFound(int error) const override;
   bool AccessDenied(int error) const override { return error == EACCES; }
+  bool LocksRefused(int error) const override { return error == ENOLCK; }
+  void Inspect(const char* path, FileFacts* facts) override { facts->exists = files.count(path) != 0; }
 
   std::size_t openFiles() const { return open_.size(); }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/screen_progress.h"
 #include "savedata/game_files.h"
 #include "savedata/name_search.h"
 #include "savedata/save_file.h"
@@ -30,12 +31,13 @@ class SaveFolderTest : public ::testing::Test {
       OpenFile file(ops, kSaveFileName, false, Activity::kSearch);
       return SearchName(file, name, kSearchBufferSize, *scan);
     }
-    SearchResult result = FindCharacter(console, files, name);
+    SearchResult result = FindCharacter(progress, files, name);
     return result.nameFound ? result.nameOffset : -1;
   }
   ScratchFolder folder;
   ScriptedDevice device;
   Console console{device};
+  ScreenProgress progress{console};
   FaultyFiles ops;
   GameFiles files{ops};
 };
