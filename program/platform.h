@@ -19,7 +19,15 @@ bool EnterGameFolder(const char* folder, std::string* why);
 // file was looked for; empty where the system cannot tell.
 std::string CurrentFolder();
 
-// What to do about a game file that may not be written (a line of words).
-std::string MakeWritableAdvice(const std::string& file);
+// What to do about a game file that may not be written (a line of words),
+// where it is in a folder that takes no new files either (the folder's name)
+// or not (empty).
+std::string MakeWritableAdvice(const std::string& file, const std::string& readOnlyFolder = "");
+// About one that may not be read.
+std::string MakeReadableAdvice(const std::string& file);
+// About one that the file system's immutable or append-only flag keeps as it is.
+std::string ClearFlagAdvice(const std::string& file, bool immutable);
+// About a folder in which no new file may be made (for the backup).
+std::string MakeFolderWritableAdvice(const std::string& folder);
 
 }  // namespace keldoran

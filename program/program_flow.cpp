@@ -79,16 +79,50 @@ int RunProgram(Console& console, GameFiles& files, std::string* words) {
 }
 
 std::string Advice(const IoFailure& failure, const GameFiles& files, const std::string& folder) {
+  const std::string where = folder.empty() ? "this folder" : folder;
+  const Activity activity = failure.site.activity;
+  const Call call = failure.site.call;
+  FileOps& ops = files.ops;
   // Only the first look at each game file: later ones find it where it was.
-  const bool firstOpen = failure.site.call == Call::kOpen && (failure.site.activity == Activity::kSearch ||
-                                                              failure.site.activity == Activity::kItemList);
-  if (!firstOpen || !failure.candidates.empty()) return "";
-  if (files.ops.NotFound(failure.error)) {
-    return "keldoran: no " + failure.path + " (in any case of its letters) in " + (folder.empty() ? "this folder" : folder) +
-           "; start keldoran in the game's own folder, or name it: keldoran FOLDER";
+  if (call == Call::kOpen && (activity == Activity::kSearch || activity == Activity::kItemList)) {
+    if (!failure.candidates.empty()) return "";
+    if (ops.NotFound(failure.error)) {
+      return "keldoran: no " + failure.path + " (in any case of its letters) in " + where +
+             "; start keldoran in the game's own folder, or name it: keldoran FOLDER";
+    }
+    if (activity != Activity::kSearch || !ops.AccessDenied(failure.error)) return "";
+    // What keeps the save from being opened for writing.
+    FileFacts facts;
+    ops.Inspect(failure.path.c_str(), &facts);
+    if (facts.immutable || facts.appendOnly) {
+      return "keldoran: " + failure.path + " is marked " + (facts.immutable ? "immutable" : "append-only") + ": " +
+             ClearFlagAdvice(failure.path, facts.immutable);
+    }
+    if (!facts.readable) return "keldoran: " + failure.path + " may not be read: " + MakeReadableAdvice(failure.path);
+    FileFacts here;
+    ops.Inspect(".", &here);
+    return "keldoran: " + failure.path + " may not be written: " +
+           MakeWritableAdvice(failure.path, here.writable ? "" : where);
   }
-  if (failure.site.activity == Activity::kSearch && files.ops.AccessDenied(failure.error)) {
-    return "keldoran: " + failure.path + " may not be written: " + MakeWritableAdvice(failure.path);
+  if (activity != Activity::kBackup) return "";
+  // The backup's copy is made beside the save, as a new file of the folder.
+  if (call == Call::kCreate && ops.AccessDenied(failure.error)) {
+    return "keldoran: the backup cannot be made in " + where + ", which takes no new files: " +
+           MakeFolderWritableAdvice(where);
+  }
+  // The copy is renamed over the backup's name: what stands there now.
+  if (call == Call::kRename) {
+    const std::string backup = files.Backup();
+    FileFacts facts;
+    ops.Inspect(backup.c_str(), &facts);
+    if (facts.folder) {
+      return "keldoran: " + backup + " is a folder, where the backup goes: move it away (for example to " + backup +
+             ".old) and save again";
+    }
+    if (facts.exists && facts.otherOwner && ops.AccessDenied(failure.error)) {
+      return "keldoran: " + backup + " is another user's, and in " + where +
+             " only they (or root) may replace it: have them remove it, and save again";
+    }
   }
   return "";
 }

@@ -39,7 +39,8 @@ class TemporaryCopy {
     int fd = fd_;
     fd_ = -1;
     Check(files_.Close(fd), Call::kClose);
-    Check(files_.Rename(name_.c_str(), backupName_.c_str()), Call::kRename);
+    // What stands in the way of a rename is the backup's name, not the copy's.
+    CheckIo(files_.Rename(name_.c_str(), backupName_.c_str()), Site(Call::kRename), backupName_);
     renamed_ = true;
   }
 

@@ -5,8 +5,39 @@ namespace keldoran {
 const char* const kInterruptKey = "Ctrl+\\";
 const char* const kManualLine = "The manual: man keldoran\n";
 
-std::string MakeWritableAdvice(const std::string& file) {
-  return "make it writable (chmod u+w " + file + "), or first copy the game off a medium that takes no writes (a CD)";
+namespace {
+
+// A name as the shell takes it: quoted where it holds anything but the
+// usual letters, digits and marks of a path.
+std::string ShellWord(const std::string& name) {
+  bool plain = !name.empty();
+  for (char c : name) {
+    const bool usual = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '_' || c == '-' || c == '/' || c == '+' || c == ',';
+    plain = plain && usual;
+  }
+  if (plain && name[0] != '-') return name;
+  std::string quoted = "'";
+  for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string MakeWritableAdvice(const std::string& file, const std::string& readOnlyFolder) {
+  const std::string off = ", or first copy the game off a medium that takes no writes (a CD)";
+  if (readOnlyFolder.empty()) return "make it writable (chmod u+w " + ShellWord(file) + ")" + off;
+  return "make it and its folder writable (chmod u+w " + ShellWord(file) + " " + ShellWord(readOnlyFolder) + ")" + off;
+}
+
+std::string MakeReadableAdvice(const std::string& file) { return "make it readable (chmod u+r " + ShellWord(file) + ")"; }
+
+std::string ClearFlagAdvice(const std::string& file, bool immutable) {
+  return std::string("as root, clear that flag (chattr ") + (immutable ? "-i " : "-a ") + ShellWord(file) + ")";
+}
+
+std::string MakeFolderWritableAdvice(const std::string& folder) {
+  return "make it writable (chmod u+w " + ShellWord(folder) + "); a game copied from a CD has a read-only folder too";
 }
 
 }  // namespace keldoran

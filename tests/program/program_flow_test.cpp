@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <new>
 #include <stdexcept>
 
@@ -126,6 +127,7 @@ TEST_F(ProgramFlowTest, TheReportIsWrittenAtTheCursorWithALineEnd) {
 TEST(AdviceTest, SaysWhereAGameFileWasLookedForAndWhatToDo) {
   testing::FaultyFiles ops;
   GameFiles files(ops);
+  files.saveFile = "SAVEGAME.DBS";
 #ifdef _WIN32
   const int notFound = 2;
   const int denied = 5;
@@ -133,28 +135,65 @@ TEST(AdviceTest, SaysWhereAGameFileWasLookedForAndWhatToDo) {
   const int notFound = ENOENT;
   const int denied = EROFS;
 #endif
+  // What the names hold in each case, as the system would tell.
+  FileFacts writeOnly, immutable, appendOnly, readOnly, folder, othersFile;
+  for (FileFacts* facts : {&writeOnly, &immutable, &appendOnly, &readOnly, &folder, &othersFile}) facts->exists = true;
+  writeOnly.readable = false;
+  immutable.immutable = true;
+  appendOnly.appendOnly = true;
+  readOnly.writable = false;
+  folder.folder = true;
+  othersFile.otherOwner = true;
+  FileFacts writableFolder;
+  writableFolder.exists = writableFolder.folder = true;
+  FileFacts readOnlyFolder = writableFolder;
+  readOnlyFolder.writable = false;
   struct Case {
     CallSite site;
     int error;
     const char* path;
+    std::map<std::string, FileFacts> facts;
     std::string advice;
   };
+  const CallSite searchOpen{Activity::kSearch, Call::kOpen};
+  const CallSite backupCreate{Activity::kBackup, Call::kCreate};
+  const CallSite backupRename{Activity::kBackup, Call::kRename};
   const Case cases[] = {
-      {{Activity::kSearch, Call::kOpen}, notFound, "savegame.dbs",
+      {searchOpen, notFound, "savegame.dbs", {},
        "keldoran: no savegame.dbs (in any case of its letters) in /home/u/dos; start keldoran in the game's own "
        "folder, or name it: keldoran FOLDER"},
-      {{Activity::kItemList, Call::kOpen}, notFound, "equiplis.dat",
+      {{Activity::kItemList, Call::kOpen}, notFound, "equiplis.dat", {},
        "keldoran: no equiplis.dat (in any case of its letters) in /home/u/dos; start keldoran in the game's own "
        "folder, or name it: keldoran FOLDER"},
-      {{Activity::kSearch, Call::kOpen}, denied, "SAVEGAME.DBS",
+      {searchOpen, denied, "SAVEGAME.DBS", {{"SAVEGAME.DBS", readOnly}, {".", writableFolder}},
        "keldoran: SAVEGAME.DBS may not be written: " + MakeWritableAdvice("SAVEGAME.DBS")},
-      {{Activity::kRoster, Call::kOpen}, notFound, "savegame.dbs", ""},
-      {{Activity::kSearch, Call::kRead}, denied, "savegame.dbs", ""},
-      {{Activity::kItemList, Call::kOpen}, denied, "equiplis.dat", ""},
+      // A game copied from a CD: its folder takes no new file (the backup) either.
+      {searchOpen, denied, "SAVEGAME.DBS", {{"SAVEGAME.DBS", readOnly}, {".", readOnlyFolder}},
+       "keldoran: SAVEGAME.DBS may not be written: " + MakeWritableAdvice("SAVEGAME.DBS", "/home/u/dos")},
+      {searchOpen, denied, "SAVEGAME.DBS", {{"SAVEGAME.DBS", writeOnly}},
+       "keldoran: SAVEGAME.DBS may not be read: " + MakeReadableAdvice("SAVEGAME.DBS")},
+      {searchOpen, denied, "SAVEGAME.DBS", {{"SAVEGAME.DBS", immutable}},
+       "keldoran: SAVEGAME.DBS is marked immutable: " + ClearFlagAdvice("SAVEGAME.DBS", true)},
+      {searchOpen, denied, "SAVEGAME.DBS", {{"SAVEGAME.DBS", appendOnly}},
+       "keldoran: SAVEGAME.DBS is marked append-only: " + ClearFlagAdvice("SAVEGAME.DBS", false)},
+      {backupCreate, denied, "the temporary copy of SAVEGAME.DBS.bak", {},
+       "keldoran: the backup cannot be made in /home/u/dos, which takes no new files: " +
+           MakeFolderWritableAdvice("/home/u/dos")},
+      {backupRename, denied, "SAVEGAME.DBS.bak", {{"SAVEGAME.DBS.bak", folder}},
+       "keldoran: SAVEGAME.DBS.bak is a folder, where the backup goes: move it away (for example to "
+       "SAVEGAME.DBS.bak.old) and save again"},
+      {backupRename, denied, "SAVEGAME.DBS.bak", {{"SAVEGAME.DBS.bak", othersFile}},
+       "keldoran: SAVEGAME.DBS.bak is another user's, and in /home/u/dos only they (or root) may replace it: have "
+       "them remove it, and save again"},
+      {{Activity::kRoster, Call::kOpen}, notFound, "savegame.dbs", {}, ""},
+      {{Activity::kSearch, Call::kRead}, denied, "savegame.dbs", {}, ""},
+      {{Activity::kItemList, Call::kOpen}, denied, "equiplis.dat", {}, ""},
+      {backupRename, denied, "SAVEGAME.DBS.bak", {{"SAVEGAME.DBS.bak", readOnly}}, ""},
   };
   for (const Case& c : cases) {
     IoFailure failure{2, c.site, c.error};
     failure.path = c.path;
+    ops.facts = c.facts;
     EXPECT_EQ(Advice(failure, files, "/home/u/dos"), c.advice) << c.path;
   }
 }

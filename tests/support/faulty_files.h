@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 #include "savedata/file_ops.h"
 #include "savedata/platform.h"
@@ -49,7 +50,15 @@ class FaultyFiles final : public FileOps {
   bool NotFound(int error) const override { return real_.NotFound(error); }
   bool AccessDenied(int error) const override { return real_.AccessDenied(error); }
   bool LocksRefused(int error) const override { return real_.LocksRefused(error); }
-  void Inspect(const char* path, FileFacts* facts) override { real_.Inspect(path, facts); }
+  // What the tests say a name holds, where they say it; else the system's word.
+  std::map<std::string, FileFacts> facts;
+  void Inspect(const char* path, FileFacts* out) override {
+    if (auto known = facts.find(path); known != facts.end()) {
+      *out = known->second;
+    } else {
+      real_.Inspect(path, out);
+    }
+  }
 
   int Calls(Op op) const;
   int openFiles() const { return openFiles_; }
