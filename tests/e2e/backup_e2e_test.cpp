@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "tests/e2e/save_session.h"
@@ -242,6 +243,56 @@ TEST_F(BackupE2eTest, TheBackupKeepsTheSavesAccessList) {
   EXPECT_EQ(std::system(("setfacl -b -k '" + folder.path() + "'").c_str()), 0);
 }
 
+// Saved by a user who is neither root nor in the save's group (4242, whose
+// own group is 4243), the backup is that user's, in that user's group, and
+// can have neither the save's group nor its list: everyone those kept out
+// then falls into its others, who get no more than the least of them.
+TEST_F(BackupE2eTest, TheBackupGrantsNoOneMoreWhoeverSaves) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the save to one user and edit it as another";
+  if (std::system("command -v setfacl >/dev/null && command -v setpriv >/dev/null") != 0) {
+    GTEST_SKIP() << "setfacl (Debian's acl) or setpriv (util-linux) is not installed";
+  }
+  struct Case {
+    const char* name;
+    mode_t saveBits;
+    const char* saveList;  // given to the save, or null
+  };
+  const Case cases[] = {
+      {"a user let in and another shut out by the list", 0644, "u:4242:rw-,u:4244:---"},
+      {"the save's group shut out, the others let in", 0606, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder shared(false);
+    shared.Write("savegame.dbs", image.bytes);
+    shared.Write("equiplis.dat", sample::MakeItemList());
+    ASSERT_EQ(chmod(shared.path().c_str(), 0777), 0);
+    const std::string save = shared.File("savegame.dbs");
+    ASSERT_EQ(chown(save.c_str(), 4241, 4250), 0);
+    ASSERT_EQ(chmod(save.c_str(), c.saveBits), 0);
+    if (c.saveList != nullptr) {
+      ASSERT_EQ(std::system(("setfacl -m '" + std::string(c.saveList) + "' '" + save + "'").c_str()), 0)
+          << "the file system takes no access lists";
+    }
+    PtyOptions options = Options();
+    options.folder = shared.path();
+    options.shellCommand = "exec setpriv --reuid=4242 --regid=4243 --clear-groups \"$0\"";
+    {
+      PtyTerminal t(options);
+      OpenEditor(t);
+      StepAndSave(t);
+      EXPECT_EQ(Leave(t), 0) << Words(t);
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(shared.File("savegame.dbs.bak").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4242u);
+    EXPECT_EQ(info.st_gid, 4243u);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(shared.Read("savegame.dbs.bak"), image.bytes);
+    EXPECT_EQ(shared.Read("savegame.dbs"), WithSkillUp(image.bytes, 1));
+  }
+}
+
 // A save that is itself a symbolic link (to the game's real save elsewhere)
 // is saved through the link: the link stays a link, the file it names gets
 // the record, and the backup is a copy of that file.
@@ -261,6 +312,53 @@ TEST_F(BackupE2eTest, ASaveThatIsALinkIsSavedThroughIt) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(real.Read("savegame.dbs"), WithSkillUp(image.bytes, 1));
   EXPECT_EQ(folder.Read("savegame.dbs.bak"), image.bytes);
+}
+
+// The backup is renamed over its name: a save whose name leads there through
+// symbolic links would lose the file it is and be written into its backup,
+// so nothing is written. Two names of one file (a hard link) are saved as
+// any save: the new backup takes the backup's name, the save keeps its file.
+TEST_F(BackupE2eTest, ASaveIsNeverWrittenIntoItsOwnBackup) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool saved;
+  };
+  const std::string save = folder.File("savegame.dbs");
+  const std::string backup = folder.File("savegame.dbs.bak");
+  const Case cases[] = {
+      {"a link to the backup", [&] { ASSERT_EQ(symlink("savegame.dbs.bak", save.c_str()), 0); }, false},
+      {"a link to a link to it", [&] {
+         ASSERT_EQ(symlink("savegame.dbs.bak", folder.File("between").c_str()), 0);
+         ASSERT_EQ(symlink(folder.File("between").c_str(), save.c_str()), 0);
+       }, false},
+      {"a hard link to it", [&] { ASSERT_EQ(link(backup.c_str(), save.c_str()), 0); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"savegame.dbs", "savegame.dbs.bak", "between"}) std::remove(folder.File(name).c_str());
+    folder.Write("savegame.dbs.bak", image.bytes);
+    c.make();
+    PtyTerminal t(Options());
+    OpenEditor(t);
+    StepAndSave(t);
+    if (c.saved) {
+      EXPECT_EQ(Leave(t), 0) << Words(t);
+      EXPECT_EQ(folder.Read("savegame.dbs"), WithSkillUp(image.bytes, 1));
+      EXPECT_EQ(folder.Read("savegame.dbs.bak"), image.bytes);
+      continue;
+    }
+    EXPECT_EQ(t.WaitExit(), 5);
+    EXPECT_NE(Words(t).find("Runtime error 005 at 0014:0017."), std::string::npos) << Words(t);
+    EXPECT_NE(Words(t).find("keldoran: savegame.dbs: its name leads through a symbolic link to its own backup"),
+              std::string::npos)
+        << Words(t);
+    EXPECT_NE(Flat(t).find("make savegame.dbs a file of its own"), std::string::npos) << Words(t);
+    EXPECT_EQ(folder.Read("savegame.dbs.bak"), image.bytes);
+    struct stat info {};
+    ASSERT_EQ(lstat(save.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+  }
 }
 
 // A sparse save gets a backup with the same holes: no more blocks than the save.

@@ -114,25 +114,102 @@ TEST_F(SaveLockE2eTest, TwoEditorsSaveOneAtATime) {
 
 // Any program that can read the save can keep a lock on it: Insert waits
 // behind "SAVING" for ten seconds, then gives up with 033, nothing written.
+// A lock of any kind that another program takes on the whole file, as most
+// programs lock: flock, lockf (fcntl's lock of the process), and fcntl's lock
+// of an open file description.
 TEST_F(SaveLockE2eTest, ALockHeldByAnotherProgramEndsTheWaitWith033) {
-  const int holder = ::open(folder.File("savegame.dbs").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  PtyTerminal t(Options(false));
+  struct Case {
+    const char* name;
+    std::function<bool(int fd)> lock;
+  };
+  const Case cases[] = {
+      {"flock", [](int fd) { return flock(fd, LOCK_EX) == 0; }},
+      {"lockf", [](int fd) { return lockf(fd, F_LOCK, 0) == 0; }},
+      {"an open file description's lock", [](int fd) {
+         struct flock whole {};
+         whole.l_type = F_WRLCK;
+         whole.l_whence = SEEK_SET;
+         return fcntl(fd, F_OFD_SETLK, &whole) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int holder = ::open(folder.File("savegame.dbs").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_TRUE(c.lock(holder));
+    PtyTerminal t(Options(false));
+    OpenEditor(t);
+    Step(t, 1, 1);
+    const auto start = std::chrono::steady_clock::now();
+    Insert(t);
+    EXPECT_EQ(t.WaitExit(20000), 33);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::close(holder);
+    EXPECT_GE(seconds, 9.5);
+    EXPECT_LT(seconds, 15.0);
+    EXPECT_NE(Words(t).find("Runtime error 033 at 0014:0012."), std::string::npos) << Words(t);
+    EXPECT_NE(Words(t).find("keldoran: savegame.dbs: another program holds a lock on it"), std::string::npos)
+        << Words(t);
+    EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
+    EXPECT_FALSE(Exists("savegame.dbs.bak"));
+  }
+}
+
+// Where the file system refuses one kind of lock (some network and shared
+// ones), the other serves; where it refuses both, nothing is written and the
+// words say why and what to do.
+TEST_F(SaveLockE2eTest, WhereTheFileSystemRefusesALockTheOtherServes) {
+  struct Case {
+    const char* name;
+    const char* fault;
+    int status;
+  };
+  const Case cases[] = {
+      {"flock refused", "KELDORAN_FAULT=flock:1:ENOLCK", 0},
+      {"fcntl refused", "KELDORAN_FAULT=fcntl:1:EOPNOTSUPP", 0},
+      {"both refused", "KELDORAN_FAULT=flock:1:ENOLCK,fcntl:1:ENOLCK", ENOLCK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.Write("savegame.dbs", image.bytes);
+    std::remove(folder.File("savegame.dbs.bak").c_str());
+    PtyTerminal t(Shimmed({"KELDORAN_FAULT_FAST_WAIT=1", c.fault}));
+    OpenEditor(t);
+    StepAndSave(t);
+    if (c.status == 0) {
+      EXPECT_EQ(Leave(t), 0) << Words(t);
+      EXPECT_EQ(folder.Read("savegame.dbs"), WithSkillUp(image.bytes, 1));
+      continue;
+    }
+    EXPECT_EQ(t.WaitExit(), c.status);
+    EXPECT_NE(Flat(t).find("nothing was written: the file system that holds savegame.dbs refuses locks; copy the "
+                           "game's folder to a local disk"),
+              std::string::npos)
+        << Words(t);
+    EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
+    EXPECT_FALSE(Exists("savegame.dbs.bak"));
+  }
+}
+
+// The game (or another editor) renames a copy that already holds this save's
+// new record over the save while its record is being synced: that is a save,
+// and the run goes on from the new bytes, so that its next save is no 116.
+TEST_F(SaveLockE2eTest, ACopyThatHoldsTheNewRecordCountsAsSaved) {
+  PtyTerminal t(Shimmed({"KELDORAN_FAULT_FAST_WAIT=1", "KELDORAN_FAULT_SLOW_SYNC=1500"}));
   OpenEditor(t);
   Step(t, 1, 1);
-  const auto start = std::chrono::steady_clock::now();
   Insert(t);
-  EXPECT_EQ(t.WaitExit(20000), 33);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ::close(holder);
-  EXPECT_GE(seconds, 9.5);
-  EXPECT_LT(seconds, 15.0);
-  EXPECT_NE(Words(t).find("Runtime error 033 at 0014:0012."), std::string::npos) << Words(t);
-  EXPECT_NE(Words(t).find("keldoran: savegame.dbs: another program holds a lock on it"), std::string::npos)
-      << Words(t);
-  EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
-  EXPECT_FALSE(Exists("savegame.dbs.bak"));
+  ASSERT_TRUE(WaitForCall(runs, "fsync savegame.dbs"));
+  folder.Write("savegame.dbs.new", WithSkillUp(image.bytes, 1));
+  ASSERT_EQ(std::rename(folder.File("savegame.dbs.new").c_str(), folder.File("savegame.dbs").c_str()), 0);
+  ASSERT_TRUE(SaveEnded(t));
+  ASSERT_FALSE(t.Exited()) << Words(t);
+  Step(t, 1, 1);
+  Insert(t);
+  ASSERT_TRUE(SaveEnded(t));
+  EXPECT_EQ(Leave(t), 0) << Words(t);
+  EXPECT_EQ(folder.Read("savegame.dbs"), WithSkillUp(image.bytes, 2));
+  EXPECT_EQ(folder.Read("savegame.dbs.bak"), image.bytes);
 }
 
 // The game saves by putting a new file in the save's place. Whenever that

@@ -199,5 +199,38 @@ TEST_F(SaveSafetyE2eTest, ACrashGivesTheTerminalBack) {
   }
 }
 
+// A sync of the record that fails (a disk's I/O error) puts the old bytes
+// back, synced; where that fails too, the words say that the record may be
+// old, new or half written and that the backup holds the save as it was.
+TEST_F(SaveSafetyE2eTest, AFailedSyncPutsTheOldRecordBackOrSaysWhatIsNotKnown) {
+  struct Case {
+    const char* name;
+    const char* fault;  // the third sync of a first save is the record's (the backup's and its folder's first)
+    const char* words;
+  };
+  const Case cases[] = {
+      {"put back", "KELDORAN_FAULT=fsync:3:EIO",
+       "keldoran: nothing was written: the character's record in savegame.dbs is as before this save"},
+      {"putting back fails too", "KELDORAN_FAULT=fsync:3:EIO,fsync:4:EIO",
+       "keldoran: the character's record in savegame.dbs may be old, new or half written on the disk; "
+       "savegame.dbs.bak holds the save as it was before this run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.Write("savegame.dbs", image.bytes);
+    std::remove(folder.File("savegame.dbs.bak").c_str());
+    PtyTerminal t(Shimmed({"KELDORAN_FAULT_FAST_WAIT=1", c.fault}));
+    OpenEditor(t);
+    StepAndSave(t);
+    EXPECT_EQ(t.WaitExit(), 5);
+    EXPECT_NE(Words(t).find("Runtime error 005 at 0014:0005."), std::string::npos) << Words(t);
+    EXPECT_NE(Flat(t).find(c.words), std::string::npos) << Words(t);
+    EXPECT_EQ(folder.Read("savegame.dbs.bak"), image.bytes);
+    if (std::string(c.name) == "put back") {
+      EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace keldoran::testing

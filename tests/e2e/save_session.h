@@ -129,6 +129,13 @@ class SaveSessionTest : public ::testing::Test {
     for (int row = 1; row <= 25; ++row) all += t.Row(row) + "\n";
     return all;
   }
+  // The rows one after another, so that a line of words that the terminal
+  // wrapped reads whole.
+  static std::string Flat(const PtyTerminal& t) {
+    std::string all;
+    for (int row = 1; row <= 25; ++row) all += t.Row(row);
+    return all;
+  }
 
   ScratchFolder folder{false};
   ScratchFolder logs{false};

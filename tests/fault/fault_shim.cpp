@@ -4,11 +4,12 @@
 // backup's files (in any case) and the folder are counted; the terminal and the
 // libraries' own files are left alone. A file made without a name is logged as
 // "(nameless)", the backup's temporary names as "savegame.dbs.bak.*".
-//   KELDORAN_FAULT=<call>:<n>:<EIO|ENOSPC|EACCES|EINTR|EXDEV|EOPNOTSUPP|ENOLCK|short>
+//   KELDORAN_FAULT=<call>:<n>:<EIO|ENOSPC|EACCES|EINTR|EXDEV|EOPNOTSUPP|ENOLCK|short>[,<call>:<n>:<error>...]
 //   KELDORAN_FAULT_LOG=<file>   one line per counted call: "<call> <file>"
 //   KELDORAN_FAULT_FAST_WAIT=1  timed waits return at once
 //   KELDORAN_FAULT_SLOW_COPY=<ms>  each copy into the backup takes that long more
 //   KELDORAN_FAULT_SLOW_WRITE=<ms> each write to savegame.dbs waits that long first
+//   KELDORAN_FAULT_SLOW_SYNC=<ms>  each sync of savegame.dbs waits that long first
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -36,7 +37,9 @@ struct Fault {
   int nth = 0;
   int error = 0;  // 0: a short count
   bool active = false;
-} fault;
+};
+Fault faults[4];  // KELDORAN_FAULT may name several, separated by commas
+int lastError = 0;  // the error of the fault that struck last
 const char* const kCalls[] = {"stat", "open", "fstat", "pread", "pwrite", "fsync", "close",
                               "copy_file_range", "rename", "unlink", "fchmod", "flock", "fchown",
                               "opendir", "readdir", "closedir", "linkat", "ftruncate", "lseek",
@@ -51,22 +54,33 @@ bool Listed(DIR* folder) {
   return false;
 }
 
+int ErrorNamed(const char* what) {
+  const struct {
+    const char* name;
+    int error;
+  } known[] = {{"EIO", EIO},     {"ENOSPC", ENOSPC},         {"EACCES", EACCES}, {"EINTR", EINTR},
+               {"EXDEV", EXDEV}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ENOLCK", ENOLCK}};
+  for (const auto& entry : known) {
+    if (std::strcmp(what, entry.name) == 0) return entry.error;
+  }
+  return 0;  // "short"
+}
+
 void Setup() {
   static bool done = false;
   if (done) return;
   done = true;
   const char* spec = std::getenv("KELDORAN_FAULT");
-  if (spec == nullptr) return;
-  char what[16] = "";
-  if (std::sscanf(spec, "%31[^:]:%d:%15s", fault.call, &fault.nth, what) != 3) return;
-  fault.active = true;
-  if (std::strcmp(what, "EIO") == 0) fault.error = EIO;
-  if (std::strcmp(what, "ENOSPC") == 0) fault.error = ENOSPC;
-  if (std::strcmp(what, "EACCES") == 0) fault.error = EACCES;
-  if (std::strcmp(what, "EINTR") == 0) fault.error = EINTR;
-  if (std::strcmp(what, "EXDEV") == 0) fault.error = EXDEV;
-  if (std::strcmp(what, "EOPNOTSUPP") == 0) fault.error = EOPNOTSUPP;
-  if (std::strcmp(what, "ENOLCK") == 0) fault.error = ENOLCK;
+  for (Fault& fault : faults) {
+    if (spec == nullptr || *spec == '\0') return;
+    char what[16] = "";
+    int used = 0;
+    if (std::sscanf(spec, "%31[^:]:%d:%15[^,]%n", fault.call, &fault.nth, what, &used) != 3) return;
+    fault.active = true;
+    fault.error = ErrorNamed(what);
+    spec += used;
+    if (*spec == ',') ++spec;
+  }
 }
 
 // The name a file is logged under: its last part, with the random part of
@@ -98,10 +112,13 @@ int Decide(const char* call, const char* name) {
   int index = 0;
   while (std::strcmp(kCalls[index], call) != 0) ++index;
   int n = ++counts[index];
-  if (!fault.active || std::strcmp(fault.call, call) != 0 || n != fault.nth) return 0;
-  if (fault.error == 0) return 1;
-  errno = fault.error;
-  return -1;
+  for (const Fault& fault : faults) {
+    if (!fault.active || std::strcmp(fault.call, call) != 0 || n != fault.nth) continue;
+    if (fault.error == 0) return 1;
+    errno = lastError = fault.error;
+    return -1;
+  }
+  return 0;
 }
 
 // For the calls that move bytes: false when the call is to fail; a short
@@ -203,7 +220,9 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
 }
 
 int fsync(int fd) {
-  if (const char* name = NameOf(fd); name != nullptr && Decide("fsync", name) < 0) return -1;
+  const char* name = NameOf(fd);
+  if (name != nullptr && Decide("fsync", name) < 0) return -1;
+  if (name != nullptr && strcasecmp(name, "savegame.dbs") == 0) SlowDown("KELDORAN_FAULT_SLOW_SYNC");
   return Next<int (*)(int)>("fsync")(fd);
 }
 
@@ -213,7 +232,7 @@ int close(int fd) {
   if (name != nullptr) tracked[fd][0] = 0;
   int result = Next<int (*)(int)>("close")(fd);
   if (how < 0) {
-    errno = fault.error;  // the descriptor is closed all the same, as Linux does
+    errno = lastError;  // the descriptor is closed all the same, as Linux does
     return -1;
   }
   return result;
