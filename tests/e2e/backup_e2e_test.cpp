@@ -361,6 +361,55 @@ TEST_F(BackupE2eTest, ASaveIsNeverWrittenIntoItsOwnBackup) {
   }
 }
 
+// What keeps the backup from being made is named, with what to do: a folder
+// under the backup's name; a folder that takes no new files (a game copied
+// from a CD, made writable but for its folder), for a user who is not root.
+TEST_F(BackupE2eTest, WhatKeepsTheBackupFromBeingMadeIsNamed) {
+  struct Case {
+    const char* name;
+    bool readOnlyFolder;  // else a folder named savegame.dbs.bak
+    const char* failure;
+    const char* advice;
+  };
+  const Case cases[] = {
+      {"the backup's name taken by a folder", false, "keldoran: savegame.dbs.bak: Is a directory (making the backup)",
+       "keldoran: savegame.dbs.bak is a folder, where the backup goes: move it away"},
+      {"a folder that takes no new files", true,
+       "keldoran: the temporary copy of savegame.dbs.bak: Permission denied (making the backup)",
+       "keldoran: the backup cannot be made in "},
+  };
+  bool skipped = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.readOnlyFolder && geteuid() != 0) {
+      skipped = true;
+      continue;
+    }
+    ScratchFolder game(false);
+    game.Write("savegame.dbs", image.bytes);
+    game.Write("equiplis.dat", sample::MakeItemList());
+    PtyOptions options = Options();
+    options.folder = game.path();
+    if (c.readOnlyFolder) {
+      ASSERT_EQ(chown(game.File("savegame.dbs").c_str(), 4244, 4244), 0);
+      ASSERT_EQ(chown(game.path().c_str(), 4244, 4244), 0);
+      ASSERT_EQ(chmod(game.path().c_str(), 0555), 0);
+      options.shellCommand = "exec setpriv --reuid=4244 --regid=4244 --clear-groups \"$0\"";
+    } else {
+      ASSERT_EQ(mkdir(game.File("savegame.dbs.bak").c_str(), 0755), 0);
+    }
+    PtyTerminal t(options);
+    OpenEditor(t);
+    StepAndSave(t);
+    EXPECT_EQ(t.WaitExit(), 5);
+    EXPECT_NE(Flat(t).find(c.failure), std::string::npos) << Words(t);
+    EXPECT_NE(Flat(t).find(c.advice), std::string::npos) << Words(t);
+    EXPECT_EQ(game.Read("savegame.dbs"), image.bytes);
+    ASSERT_EQ(chmod(game.path().c_str(), 0755), 0);
+  }
+  if (skipped) GTEST_SKIP() << "the read-only folder needs a user who is not root, made so through root";
+}
+
 // A sparse save gets a backup with the same holes: no more blocks than the save.
 TEST_F(BackupE2eTest, ABackupOfASparseSaveKeepsItsHoles) {
   const std::string save = folder.File("savegame.dbs");
