@@ -84,10 +84,11 @@ class FileOps {
   // Gives a file made without a name one of its own beside the named one.
   virtual int Link(int fd, const char* beside, std::string* name) = 0;
   // Gives it the owner and group of the mode where the program may (as
-  // root, or a group of the user's own); then the mode's permission bits
-  // (the group's only where it got the mode's group); then the mode's access
-  // list, or none, where it got the group (where the list cannot be set, the
-  // bits stand).
+  // root, or a group of the user's own); then the bits it may have without
+  // the mode's access list (BitsWithoutAccessList, for the group it got),
+  // checked once set (kErrorRightsNotKept where the file system keeps bits
+  // that grant more); then the mode's access list, or none, where it got the
+  // group (where the list cannot be set, those bits stand).
   virtual int SetOwner(int fd, const FileMode& mode) = 0;
   virtual int SetBits(int fd, const FileMode& mode) = 0;
   virtual int SetAccess(int fd, const FileMode& mode) = 0;
