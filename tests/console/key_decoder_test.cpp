@@ -60,7 +60,8 @@ TEST(KeyDecoderTest, TerminalSequencesBecomeWhatAPcReports) {
       // ordinary keys
       {"\t", Chr(9)}, {"\r", Chr(13)}, {"\x7f", Chr(8)}, {"\b", Chr(8)}, {"H", Chr(72)}, {"\x03", Chr(3)},
       {"\x1bOM", Chr(13)}, {"\x1bOp", Chr('0')}, {"\x1bOy", Chr('9')}, {"\x1bOk", Chr('+')}, {"\x1bOm", Chr('-')},
-      {"\x1bOj", Chr('*')}, {"\x1bOo", Chr('/')}, {"\x1bOn", Chr('.')},  // the keypad in keypad-transmit mode {std::string_view("\0", 1).data(), Ext(3)},
+      {"\x1bOj", Chr('*')}, {"\x1bOo", Chr('/')}, {"\x1bOn", Chr('.')},  // the keypad in keypad-transmit mode
+      {"", Ext(3)},  // NUL (Ctrl+@, Ctrl+Space), as the PC gives it: the one empty text of the table
   };
   for (auto [bytes, key] : cases) {
     std::string_view sequence = bytes[0] == 0 ? std::string_view("\0", 1) : std::string_view(bytes);

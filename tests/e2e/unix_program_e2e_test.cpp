@@ -61,6 +61,9 @@ TEST(UnixProgramE2eTest, TheHelpNamesTheFilesTheKeysTheStatusesAndTheManual) {
                            "255", "man keldoran"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
+  // Both keys that leave a character say that its unsaved changes are dropped.
+  EXPECT_NE(help.find("Enter;\n                      unsaved changes are dropped)"), std::string::npos) << help;
+  EXPECT_NE(help.find("leave the editor (unsaved changes are dropped)"), std::string::npos) << help;
   // Fits a terminal of 80 columns.
   std::size_t start = 0;
   for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
