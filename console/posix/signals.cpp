@@ -17,9 +17,10 @@
 namespace keldoran {
 namespace {
 
-// Every signal whose default ends the process, but the interrupt key's and
-// those the program ignores (below): each asks the program to end, so that
-// the terminal is given back before it does.
+// The signals whose default ends the process, but the interrupt key's,
+// SIGXFSZ and those the program ignores (all below), and the real-time ones:
+// each asks the program to end, so that the terminal is given back before it
+// does.
 constexpr int kTerminationSignals[] = {
     SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
 #ifdef SIGPOLL  // SIGIO where it ends a process; on the BSDs, where only SIGIO exists, it does nothing
