@@ -212,6 +212,9 @@ void UpdateScreen(Console& console) { CheckIo(console.device.Present(console.scr
 void Delay(Console& console, int milliseconds) {
   for (int left = milliseconds; left > 0;) {
     UpdateScreen(console);  // also after a size change that cut the wait short
+    // A request to end that came during the update (which it cut short) is
+    // not waited out.
+    CheckTermination();
     left = console.device.Delay(left);
     CheckTermination();
   }

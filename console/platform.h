@@ -4,8 +4,10 @@
 // the handlers set are those of console/signals.h, kept once for all.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -27,16 +29,25 @@ void KeepWindowToBeRead();
 bool LocaleUsesUtf8();
 
 // Installs the handlers. The interrupt key (SIGINT, Ctrl+Break) sets the
-// interrupt flag; SIGTERM and SIGHUP, or the console window closing, ask the
-// program to end; a size change and a continue after a stop are noted. On
-// Unix, SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT give the terminal back and
-// end the program as they would; SIGXFSZ is ignored, so that a write past a
-// file-size limit fails as a call.
+// interrupt flag; every other signal whose default ends a process (SIGTERM,
+// SIGHUP, SIGALRM, SIGUSR1 and the rest), or the console window closing, asks
+// the program to end; a size change and a continue after a stop are noted. On
+// Unix, the crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,
+// SIGSYS) give the terminal back and end the program as they would; the
+// SIGXFSZ that the system sends for a write past a file-size limit is let
+// pass, so that the write fails as a call, and only one sent from outside
+// asks the program to end.
 void InstallSignalHandlers();
 
 // The signal that the program, once the console is given back, ends by after
 // this request to end: the request's own where it is a signal, 0 where the
 // platform has none and the exit status alone tells it.
 int SignalToEndBy(int request);
+
+// Writes the text to standard output or error (a stdio stream), what the
+// stream buffers first. Where the descriptor is non-blocking and falls
+// behind, it waits as a blocking one would; once the program is asked to
+// end, a moment at most. Returns whether all of it was written.
+bool WriteToStream(std::FILE* stream, std::string_view text);
 
 }  // namespace keldoran

@@ -43,7 +43,7 @@ std::string Printable(std::string_view text, bool utf8) {
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<std::uint8_t>(text[at]);
-    if (byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
+    if (byte >= 0x20 && byte < 0x7F) {
       out.push_back(static_cast<char>(byte));
       ++at;
     } else if (byte >= 0x80 && utf8) {

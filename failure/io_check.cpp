@@ -104,7 +104,7 @@ std::string FormatRuntimeError(const IoFailure& failure) {
   return text;
 }
 
-std::string DescribeFailure(const IoFailure& failure) {
+std::vector<std::string> DescribeFailure(const IoFailure& failure) {
   const CallSiteInfo* info = FindCallSite(failure.site);
   const std::string subject = failure.path.empty() ? "file" : failure.path;
   std::string line = "keldoran: " + subject + ": ";
@@ -128,12 +128,14 @@ std::string DescribeFailure(const IoFailure& failure) {
     line += info->doing;
     line += ")";
   }
+  std::vector<std::string> lines{line};
   if (!failure.candidates.empty()) {
-    line += "\nkeldoran: these match " + subject + " ignoring case:";
-    for (std::size_t i = 0; i < failure.candidates.size(); ++i) line += (i == 0 ? " " : ", ") + failure.candidates[i];
+    std::string matches = "keldoran: these match " + subject + " ignoring case:";
+    for (std::size_t i = 0; i < failure.candidates.size(); ++i) matches += (i == 0 ? " " : ", ") + failure.candidates[i];
+    lines.push_back(matches);
   }
-  if (!failure.note.empty()) line += "\nkeldoran: " + failure.note;
-  return line;
+  if (!failure.note.empty()) lines.push_back("keldoran: " + failure.note);
+  return lines;
 }
 
 }  // namespace keldoran

@@ -91,7 +91,7 @@ struct IoFailure {
   // A file not found because several entries match its name ignoring case.
   std::vector<std::string> candidates{};
   std::string path{};  // what the call touched: a file's name, or "terminal"
-  std::string note{};  // what is left, where the failure leaves more than its words say
+  std::string note{};  // what is left, where the failure leaves more than its words say (one line)
   std::uint32_t Location() const {
     return static_cast<std::uint32_t>(site.activity) << 16 | static_cast<std::uint32_t>(site.call);
   }
@@ -116,7 +116,8 @@ void CheckIo(int error, CallSite site, std::string_view path);
 std::string FormatRuntimeError(const IoFailure& failure);
 // "keldoran: savegame.dbs: No such file or directory (searching for the name)",
 // naming the file that the failing call touched; further lines name the
-// candidates and what is left.
-std::string DescribeFailure(const IoFailure& failure);
+// candidates and what is left (the note, one line). The lines come apart, so
+// that the edge that prints them can escape every line break a name holds.
+std::vector<std::string> DescribeFailure(const IoFailure& failure);
 
 }  // namespace keldoran

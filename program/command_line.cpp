@@ -58,7 +58,7 @@ bool Is(const char* argument, const char* shortForm, const char* longForm) {
 namespace keldoran {
 
 std::optional<int> AnswerCommandLine(int argc, char** argv) {
-  // An argument is shown as the terminal can show it, a control byte escaped.
+  // An argument is shown as the terminal can show it, on one line, a control byte escaped.
   auto shown = [](const char* argument) { return Printable(argument, LocaleUsesUtf8()); };
   const char* asked = nullptr;  // the first of --help and --version, which is answered
   const char* folder = nullptr;
@@ -69,24 +69,23 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
       options = false;
     } else if (options && argument[0] == '-' && argument[1] != '\0') {
       if (!Is(argument, "-h", "--help") && !Is(argument, "-V", "--version")) {
-        std::fprintf(stderr, "keldoran: unknown argument '%s'; try 'keldoran --help'.\n", shown(argument).c_str());
+        WriteToStream(stderr, "keldoran: unknown argument '" + shown(argument) + "'; try 'keldoran --help'.\n");
         return 2;
       }
       if (asked == nullptr) asked = argument;
     } else if (folder != nullptr) {
-      std::fprintf(stderr, "keldoran: one folder only, not also '%s'; try 'keldoran --help'.\n", shown(argument).c_str());
+      WriteToStream(stderr, "keldoran: one folder only, not also '" + shown(argument) + "'; try 'keldoran --help'.\n");
       return 2;
     } else {
       folder = argument;
     }
   }
   if (asked != nullptr) {
-    std::fputs(Is(asked, "-h", "--help") ? Usage().c_str() : "keldoran " KELDORAN_VERSION "\n", stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return WriteToStream(stdout, Is(asked, "-h", "--help") ? Usage() : "keldoran " KELDORAN_VERSION "\n") ? 0 : 1;
   }
   // The game's folder becomes the current one before any file is touched.
   if (std::string why; folder != nullptr && !EnterGameFolder(folder, &why)) {
-    std::fprintf(stderr, "keldoran: %s: %s\n", shown(folder).c_str(), why.c_str());
+    WriteToStream(stderr, "keldoran: " + shown(folder) + ": " + why + "\n");
     return 2;
   }
   return std::nullopt;

@@ -22,8 +22,7 @@ int main(int argc, char** argv) {
   std::string why;
   std::unique_ptr<ConsoleDevice> device = OpenSystemConsole(&why);
   if (!device) {
-    std::fprintf(stderr, "keldoran: %s.\n", Printable(why, LocaleUsesUtf8()).c_str());
-    std::fflush(stderr);
+    WriteToStream(stderr, "keldoran: " + Printable(why, LocaleUsesUtf8()) + ".\n");
     KeepWindowToBeRead();
     return 1;
   }

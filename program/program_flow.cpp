@@ -135,12 +135,14 @@ Ending RunToTheEnd(Console& console, FileOps& ops) {
   Ending ending;
   GameFiles files(ops);
   try {
-    ending.status = RunProgram(console, files, &ending.words);
+    std::string hint;
+    ending.status = RunProgram(console, files, &hint);
+    if (!hint.empty()) ending.words.push_back(hint);
   } catch (const IoFailure& failure) {
     ending.status = failure.code;
     ending.reported = true;
     ending.words = DescribeFailure(failure);
-    if (std::string advice = Advice(failure, files, CurrentFolder()); !advice.empty()) ending.words += "\n" + advice;
+    if (std::string advice = Advice(failure, files, CurrentFolder()); !advice.empty()) ending.words.push_back(advice);
     if (!ReportRuntimeError(console, failure)) ending.report = FormatRuntimeError(failure);
   } catch (const ProgramExit& exit) {
     ending.status = exit.status;
@@ -150,24 +152,25 @@ Ending RunToTheEnd(Console& console, FileOps& ops) {
     // so in one line, and ends as an abort does.
     ending.status = 128 + SIGABRT;
     ending.signal = SIGABRT;
-    ending.words = "keldoran: internal error";
+    std::string line = "keldoran: internal error";
     try {
       throw;
     } catch (const std::bad_alloc&) {
-      ending.words = "keldoran: out of memory";
+      line = "keldoran: out of memory";
     } catch (const std::exception& error) {
-      ending.words += std::string(" (") + error.what() + ")";
+      line += std::string(" (") + error.what() + ")";
     } catch (...) {
     }
+    ending.words = {line};
   }
   return ending;
 }
 
 void SayWhatIsLeft(const Ending& ending) {
-  if (!ending.report.empty() && (std::printf("%s\n", ending.report.c_str()) < 0 || std::fflush(stdout) != 0)) {
-    std::fprintf(stderr, "%s\n", ending.report.c_str());
-  }
-  if (!ending.words.empty()) std::fprintf(stderr, "%s\n", Printable(ending.words, LocaleUsesUtf8()).c_str());
+  if (!ending.report.empty() && !WriteToStream(stdout, ending.report + "\n")) WriteToStream(stderr, ending.report + "\n");
+  std::string words;
+  for (const std::string& line : ending.words) words += Printable(line, LocaleUsesUtf8()) + "\n";
+  if (!words.empty()) WriteToStream(stderr, words);
 }
 
 }  // namespace keldoran

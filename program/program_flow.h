@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "failure/io_check.h"
@@ -31,7 +32,8 @@ std::string NotFoundHint(std::string_view typedName, const std::string& saveFile
 
 // The line after the words of a failure that the player can mend: where a
 // game file was looked for, in which folder (or what to do about one that may
-// not be written); empty for any other failure.
+// not be written); empty for any other failure. One line: a line break in it
+// is shown escaped, as a name's is.
 std::string Advice(const IoFailure& failure, const GameFiles& files, const std::string& folder);
 
 // The runtime error report at the cursor, with its line end. Returns whether
@@ -44,7 +46,9 @@ struct Ending {
   int status = 0;
   int signal = 0;
   std::string report;  // the runtime error report the screen could not show
-  std::string words;   // the failure in words, or the hint after a name not found, for standard error
+  // The failure in words, or the hint after a name not found, for standard
+  // error: one line each, a name's line break in it shown escaped.
+  std::vector<std::string> words;
   bool reported = false;  // a runtime error report ended the run
 };
 
@@ -52,8 +56,8 @@ struct Ending {
 // through the file operations, every way out turned into its ending.
 Ending RunToTheEnd(Console& console, FileOps& ops);
 // Once the terminal is given back: the report, where the screen could not
-// show it, on standard output (or standard error), then the words, every
-// control character in them escaped.
+// show it, on standard output (or standard error), then the words, each line
+// with every control character in it escaped.
 void SayWhatIsLeft(const Ending& ending);
 
 }  // namespace keldoran

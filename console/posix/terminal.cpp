@@ -317,11 +317,22 @@ void TerminalDevice::DiscardTypeAhead() {
 }
 
 int TerminalDevice::Delay(int milliseconds) {
-  timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  timespec left{};
-  if (nanosleep(&wait, &left) == 0) return 0;  // a signal cuts it short; the caller looks at the flags
-  long ms = static_cast<long>(left.tv_sec) * 1000 + (left.tv_nsec + 999999) / 1000000;
-  return static_cast<int>(std::max(ms, 1L));
+  // A signal cuts the wait short, and the caller looks at the flags. One that
+  // came after the caller looked, before the sleep began, would not: so the
+  // sleep goes in slices, a request to end looked for before each.
+  constexpr int kSliceMs = 100;
+  for (int left = milliseconds; left > 0;) {
+    if (TerminationSignal() != 0) return left;
+    const int slice = std::min(left, kSliceMs);
+    timespec wait{0, static_cast<long>(slice) * 1000000L};
+    timespec rest{};
+    if (nanosleep(&wait, &rest) != 0) {
+      const long restMs = static_cast<long>(rest.tv_sec) * 1000 + (rest.tv_nsec + 999999) / 1000000;
+      return static_cast<int>(std::max(left - slice + restMs, 1L));
+    }
+    left -= slice;
+  }
+  return 0;
 }
 
 void TerminalDevice::StepBelow() {

@@ -3,26 +3,18 @@
 #include <curses.h>
 #include <term.h>
 
-#include <sys/select.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/posix/stream_output.h"
 #include "console/posix/terminfo.h"
-#include "console/signals.h"
 #include "console/wrap.h"
 
 namespace keldoran {
 namespace {
-
-// Once the program is asked to end, how long a terminal that takes no output
-// may hold up the bytes of one update: the end must come whatever it does.
-constexpr int kLastBytesMs = 200;
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) in ANSI numbers.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -42,38 +34,6 @@ const char* const kTooSmall = "KELDORAN needs a terminal of at least 80 columns 
 
 // Blank, code 0 and code 255 put no ink on the cell.
 bool ShowsNoForeground(std::uint8_t character) { return character == ' ' || character == 0 || character == 255; }
-
-// Waits up to the time for the terminal to take output: 1 when it would, 0
-// when the time ran out, -1 with errno.
-int WaitForOutput(int timeoutMs) {
-  fd_set output;
-  FD_ZERO(&output);
-  FD_SET(STDOUT_FILENO, &output);
-  timeval wait{timeoutMs / 1000, static_cast<suseconds_t>((timeoutMs % 1000) * 1000)};
-  int ready = select(STDOUT_FILENO + 1, nullptr, &output, nullptr, &wait);
-  return ready > 0 ? 1 : ready;
-}
-
-// Writes what is left of the bytes without blocking, for the time at most;
-// the count written goes to *sent. Standard output's file description is the
-// shell's too: its flags are put back as they were.
-void WriteWithin(const std::string& bytes, std::size_t* sent, int timeoutMs) {
-  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-  if (flags < 0) return;
-  if ((flags & O_NONBLOCK) == 0 && fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (*sent < bytes.size()) {
-    ssize_t put = write(STDOUT_FILENO, bytes.data() + *sent, bytes.size() - *sent);
-    if (put > 0) {
-      *sent += static_cast<std::size_t>(put);
-      continue;
-    }
-    if (put == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || WaitForOutput(static_cast<int>(left.count())) == 0) break;
-  }
-  if ((flags & O_NONBLOCK) == 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
-}
 
 }  // namespace
 
@@ -242,21 +202,7 @@ void TerminalOutput::Forget() {
 
 int TerminalOutput::Send() {
   std::size_t sent = 0;
-  int error = 0;
-  while (sent < out_.size()) {
-    // Asked to end, the program no longer waits for a terminal that takes nothing.
-    if (TerminationSignal() != 0) {
-      WriteWithin(out_, &sent, kLastBytesMs);
-      break;
-    }
-    ssize_t put = write(STDOUT_FILENO, out_.data() + sent, out_.size() - sent);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error = put < 0 ? errno : EIO;
-      break;
-    }
-    sent += static_cast<std::size_t>(put);
-  }
+  const int error = WriteWaiting(STDOUT_FILENO, out_, &sent);
   if (sent < out_.size()) Forget();
   out_.clear();
   return error;

@@ -30,7 +30,8 @@ class TerminalOutput {
   void MoveBelowNotice();
   // To a fresh line below the screen's last row.
   void MoveBelowScreen();
-  // Writes what was built. Returns 0 or the errno of a failed write.
+  // Writes what was built, waiting for a terminal that falls behind (also
+  // through a non-blocking descriptor). Returns 0 or the errno of a failed write.
   int Send();
 
  private:

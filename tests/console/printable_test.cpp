@@ -5,12 +5,14 @@
 namespace keldoran {
 namespace {
 
-// Nothing from outside reaches the terminal as a control: C0, DEL, ESC, C1
-// and bytes that are no character are escaped; characters of the locale's
-// encoding are kept, and so is the line end between lines of words.
+// Nothing from outside reaches the terminal as a control: C0 (the line feed
+// and carriage return too, which would make a name look like lines of the
+// program's own), DEL, ESC, C1 and bytes that are no character are escaped;
+// characters of the locale's encoding are kept.
 TEST(PrintableTest, ControlCharactersAreEscaped) {
   const std::tuple<const char*, bool, const char*> cases[] = {
-      {"plain words, 'quoted'\nnext line", true, "plain words, 'quoted'\nnext line"},
+      {"plain words, 'quoted'", true, "plain words, 'quoted'"},
+      {"/x\nkeldoran: saved.\r", true, "/x\\012keldoran: saved.\\015"},
       {"g\x1b]0;pwned\x07x", true, "g\\033]0;pwned\\007x"},
       {"tab\tdel\x7f", true, "tab\\011del\\177"},
       {"Düster Ś", true, "Düster Ś"},              // UTF-8 characters, one of them with a 0x9B byte

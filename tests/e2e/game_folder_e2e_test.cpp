@@ -177,7 +177,9 @@ TEST_F(GameFolderE2eTest, ASaveNotFoundNamesTheFolderSearched) {
 
 // What the program writes of a name is safe on a terminal: a typed PC letter
 // in the locale's encoding, not as a raw byte (0x9B would be an 8-bit CSI), a
-// folder's control bytes escaped, not sent.
+// folder's control bytes escaped, not sent, its line feed and carriage return
+// too, which would forge a line of the program's own, in the folder argument
+// and in a failure's words.
 TEST_F(GameFolderE2eTest, NamesOnStandardErrorReachTheTerminalEscaped) {
   WriteGame(game, "SAVEGAME.DBS", "EQUIPLIS.DAT");
   {
@@ -190,12 +192,30 @@ TEST_F(GameFolderE2eTest, NamesOnStandardErrorReachTheTerminalEscaped) {
     EXPECT_EQ(t.Row(24).find("keldoran: '\u00a2X' is not in SAVEGAME.DBS."), 0u) << t.Row(24);
     EXPECT_EQ(t.Received().find('\x9b'), std::string::npos);
   }
-  const std::string folder = game.File("g\x1b]0;pwned\x07x");
-  const std::string line = "keldoran: " + game.File("g\\033]0;pwned\\007x") + ": No such file or directory";
-  PtyTerminal t(In(game.path(), {folder}));
+  const std::pair<const char*, const char*> folders[] = {
+      {"g\x1b]0;pwned\x07x", "g\\033]0;pwned\\007x"},
+      {"x\nkeldoran: savegame.dbs saved.\r", "x\\012keldoran: savegame.dbs saved.\\015"},
+  };
+  for (auto [name, shown] : folders) {
+    SCOPED_TRACE(shown);
+    const std::string line = "keldoran: " + game.File(shown) + ": No such file or directory";
+    PtyTerminal t(In(game.path(), {game.File(name)}));
+    EXPECT_EQ(t.WaitExit(), 2);
+    EXPECT_EQ(t.Received(), line + "\r\n");
+    EXPECT_EQ(RunWithoutTerminal(game.path(), {game.File(name)}).err, line + "\n");
+  }
+  // The folder searched in vain, named in the advice after the failure.
+  const std::string odd = game.File("dark\nkeldoran: savegame.dbs saved.\rsav");
+  ASSERT_EQ(mkdir(odd.c_str(), 0755), 0);
+  PtyTerminal t(In(odd));
+  ASSERT_TRUE(t.WaitForText(21, 5, "----->: "));
+  t.Send("TAVISH\r");
   EXPECT_EQ(t.WaitExit(), 2);
-  EXPECT_EQ(t.Received(), line + "\r\n");
-  EXPECT_EQ(RunWithoutTerminal(game.path(), {folder}).err, line + "\n");
+  const std::string& sent = t.Received();
+  EXPECT_NE(sent.find(" in " + game.File("dark\\012keldoran: savegame.dbs saved.\\015sav") + "; start keldoran"),
+            std::string::npos) << sent;
+  EXPECT_EQ(sent.find("\nkeldoran: savegame.dbs saved."), std::string::npos);
+  EXPECT_EQ(sent.find("\rsav"), std::string::npos);
 }
 
 }  // namespace

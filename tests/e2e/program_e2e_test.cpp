@@ -1,10 +1,14 @@
 // The real binary in a pseudo-terminal: start-up, the name prompt, the ways out.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,8 +98,25 @@ TEST_F(ProgramE2eTest, SigintFromOutsideActsAsTheInterruptKey) {
   EXPECT_EQ(t.Text(21, 13, 14), "^C");
 }
 
-TEST_F(ProgramE2eTest, SigtermAndSighupEndPromptlyAndRestoreTheTerminal) {
-  for (int signal : {SIGTERM, SIGHUP}) {
+// Every signal that ends a process (but the interrupt key's) ends it
+// promptly, the terminal given back first, and by that signal.
+TEST_F(ProgramE2eTest, EveryTerminationSignalEndsItPromptlyAndRestoresTheTerminal) {
+  std::vector<int> signals = {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+#ifdef SIGPOLL
+  signals.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  signals.push_back(SIGRTMIN);
+  signals.push_back(SIGRTMAX);
+#endif
+  for (int signal : signals) {
+    SCOPED_TRACE(strsignal(signal));
     PtyTerminal t(Options());
     ASSERT_TRUE(WaitForPrompt(t));
     t.Signal(signal);
@@ -180,6 +201,64 @@ TEST_F(ProgramE2eTest, AMissingItemListAfterTheNameGives002) {
   EXPECT_EQ(t.Text(row, 46, 76), "Runtime error 002 at 0013:0001.");
   EXPECT_EQ(t.Text(row + 1, 1, 73), "keldoran: equiplis.dat: No such file or directory (reading the item list)");
   EXPECT_EQ(t.Text(row + 2, 1, 33), "keldoran: no equiplis.dat (in any");
+}
+
+// Standard error on a non-blocking descriptor that is full for the moment
+// (here a pipe whose reader has fallen behind): the report and the words
+// wait for it, as on a blocking one, and arrive whole.
+TEST_F(ProgramE2eTest, WordsOnAStandardErrorThatFallsBehindArriveWhole) {
+  struct Case {
+    const char* name;
+    std::function<void(PtyOptions&)> prepare;
+    std::function<void(PtyTerminal&)> run;
+    int status;
+    std::string words;
+  };
+  const Case cases[] = {
+      {"refused at the start", [](PtyOptions& o) { o.term = "nosuchterm"; }, [](PtyTerminal&) {}, 1,
+       "keldoran: unknown terminal type 'nosuchterm' (TERM).\n"},
+      {"after a runtime error",
+       [&](PtyOptions&) { std::remove(folder.File("savegame.dbs").c_str()); },
+       [](PtyTerminal& t) {
+         ASSERT_TRUE(WaitForPrompt(t));
+         t.Send("TAVISH\r");
+         ASSERT_TRUE(t.WaitFor([&] { return t.Row(23).find("Runtime error 002") != std::string::npos; }));
+       },
+       2,
+       "keldoran: savegame.dbs: No such file or directory (searching for the name)\nkeldoran: no savegame.dbs (in any "
+       "case of its letters) in " + folder.path() + "; start keldoran in the game's own folder, or name it: keldoran "
+       "FOLDER\n"},
+      {"after a failed write to the screen", [](PtyOptions& o) { o.separateOutput = true; },
+       [](PtyTerminal& t) {
+         ASSERT_TRUE(WaitForPrompt(t));
+         t.CloseOutput();
+         t.Send("T");
+       },
+       5, "Runtime error 005 at 0001:0004.\nkeldoran: terminal: Input/output error (writing to the screen)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sample::WriteSample(folder.path(), sample::Options{}));
+    int error[2];
+    ASSERT_EQ(pipe(error), 0);
+    ASSERT_EQ(fcntl(error[1], F_SETFL, O_NONBLOCK), 0);
+    std::size_t filled = 0;
+    for (char byte = 'f'; write(error[1], &byte, 1) == 1;) ++filled;
+    PtyOptions options = Options();
+    options.errorFd = error[1];
+    c.prepare(options);
+    PtyTerminal t(options);
+    close(error[1]);
+    c.run(t);
+    EXPECT_EQ(t.AwaitExit(500), -1) << "ended without waiting for standard error";
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; (got = read(error[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+    close(error[0]);
+    EXPECT_EQ(t.WaitExit(), c.status);
+    ASSERT_GE(said.size(), filled);
+    EXPECT_EQ(said.substr(filled), c.words);
+  }
 }
 
 TEST_F(ProgramE2eTest, WithoutATerminalItSaysWhatItNeedsAndOpensNothing) {

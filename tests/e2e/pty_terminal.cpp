@@ -154,7 +154,8 @@ PtyTerminal::PtyTerminal(const PtyOptions& options)
     ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, 0);
     dup2(outSlave_ >= 0 ? outSlave_ : slave_, 1);
-    dup2(slave_, 2);
+    dup2(options.errorFd >= 0 ? options.errorFd : slave_, 2);
+    if (options.errorFd > 2) close(options.errorFd);
     if (slave_ > 2) close(slave_);
     if (outSlave_ > 2) close(outSlave_);
     close(master_);
@@ -321,6 +322,13 @@ bool PtyTerminal::WaitStopped(int timeoutMs) {
 }
 
 void PtyTerminal::SetModes(const termios& modes) { tcsetattr(slave_, TCSANOW, &modes); }
+
+void PtyTerminal::SetNonBlocking(bool nonBlocking) {
+  const int flags = fcntl(slave_, F_GETFL);
+  fcntl(slave_, F_SETFL, nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+}
+
+bool PtyTerminal::NonBlocking() const { return (fcntl(slave_, F_GETFL) & O_NONBLOCK) != 0; }
 
 void PtyTerminal::Show(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
 

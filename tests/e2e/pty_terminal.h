@@ -58,6 +58,8 @@ struct PtyOptions {
   // Standard output on a pseudo-terminal of its own, whose other end the test
   // can close; standard input and error stay on the first.
   bool separateOutput = false;
+  // Standard error on this descriptor of the test's in place of the terminal.
+  int errorFd = -1;
   std::vector<std::string> arguments;
   // Runs the program from "sh -c" with this command, in which $0 is the program.
   std::string shellCommand;
@@ -103,6 +105,11 @@ class PtyTerminal {
   void Signal(int signal);
   // Sets the terminal's modes, as a shell does while the program is stopped.
   void SetModes(const termios& modes);
+  // Sets or clears O_NONBLOCK on the terminal's file description, which the
+  // program's standard input, output and error share with the test (as with
+  // a shell), as another program on the terminal may; and whether it is set.
+  void SetNonBlocking(bool nonBlocking);
+  bool NonBlocking() const;
   // Shows bytes as if another program (the shell) had written them.
   void Show(std::string_view bytes);
   // Closes the other end of standard output (separateOutput), or of the

@@ -155,6 +155,8 @@ TEST_F(SaveSafetyE2eTest, NoSaveAfterATerminationSignal) {
   const Case cases[] = {
       {"SIGTERM", [](PtyTerminal& t) { t.Signal(SIGTERM); }, 128 + SIGTERM, false},
       {"SIGHUP", [](PtyTerminal& t) { t.Signal(SIGHUP); }, 128 + SIGHUP, false},
+      // Sent by another process, not by the system for a write past a limit.
+      {"SIGXFSZ", [](PtyTerminal& t) { t.Signal(SIGXFSZ); }, 128 + SIGXFSZ, false},
       {"the interrupt key", [](PtyTerminal& t) { t.Send("\x1c"); }, 255, true},
   };
   for (const Case& c : cases) {
@@ -175,11 +177,33 @@ TEST_F(SaveSafetyE2eTest, NoSaveAfterATerminationSignal) {
   }
 }
 
+// Another program on the terminal can leave its file description (the
+// shell's, shared) non-blocking: a terminal that then falls behind is waited
+// for, as through a blocking one, and the session goes on and saves; the
+// description keeps its flags.
+TEST_F(SaveSafetyE2eTest, ANonBlockingTerminalThatFallsBehindIsWaitedFor) {
+  PtyTerminal t(Options());
+  OpenEditor(t);
+  t.SetNonBlocking(true);
+  // Each new size repaints the whole editor; nothing is read meanwhile, so
+  // the terminal's output fills up and the program's writes find it full.
+  for (int i = 0; i < 200; ++i) {
+    t.ResizePty(25 + i % 2, 80 + i % 2);
+    usleep(2000);
+  }
+  EXPECT_EQ(t.AwaitExit(500), -1) << "ended while the terminal was behind";
+  t.ResizePty(25, 80);
+  StepAndSave(t);  // which reads again
+  EXPECT_EQ(Leave(t), 0);
+  EXPECT_EQ(folder.Read("savegame.dbs"), WithSkillUp(image.bytes, 1));
+  EXPECT_TRUE(t.NonBlocking());
+}
+
 // A crash gives the terminal back: the modes it had, and the end of what the
 // start asked of it (here xterm's Alt mode put back); the crash is still the
 // signal's, for the shell and for a core dump.
 TEST_F(SaveSafetyE2eTest, ACrashGivesTheTerminalBack) {
-  for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+  for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) {
     SCOPED_TRACE(strsignal(signal));
     PtyTerminal t(Options());
     OpenEditor(t);

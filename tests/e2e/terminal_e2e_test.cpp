@@ -42,21 +42,38 @@ std::size_t PaddingText(const std::string& sent) {
 }
 
 // A terminal that has stopped reading holds every write: a termination
-// signal still ends the program at once, with its modes given back.
+// signal still ends the program at once, with its modes given back, in the
+// editor and in the pause behind "SAVING" (not waited out), the save file
+// untouched.
 TEST_F(TerminalE2eTest, SigtermEndsItWhileTheTerminalTakesNoOutput) {
-  PtyTerminal t(Options());
-  ASSERT_TRUE(WaitForPrompt(t));
-  t.Send("TAVISH\r");
-  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
-  // Each new size repaints the whole editor; nothing is read from here on,
-  // so the terminal's output fills up and the program's write blocks.
-  for (int i = 0; i < 200; ++i) {
-    t.ResizePty(25 + i % 2, 80 + i % 2);
-    usleep(2000);
+  for (bool saving : {false, true}) {
+    SCOPED_TRACE(saving ? "behind SAVING" : "in the editor");
+    ASSERT_TRUE(sample::WriteSample(folder.path(), sample::Options{}));
+    const std::vector<std::uint8_t> before = folder.Read("savegame.dbs");
+    PtyTerminal t(Options());
+    ASSERT_TRUE(WaitForPrompt(t));
+    t.Send("TAVISH\r");
+    ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+    if (saving) {
+      t.Send(xterm::kPgDn);  // the last skill, one up
+      ASSERT_TRUE(t.WaitFor([&] { return t.Colour(77, 19) == 12; }));
+      const std::string value = t.Text(19, 77, 79);
+      t.Send(xterm::kRight);
+      ASSERT_TRUE(t.WaitFor([&] { return t.Text(19, 77, 79) != value; }));
+      t.Send(xterm::kInsert);
+      ASSERT_TRUE(t.WaitForText(23, 36, "SAVING"));
+    }
+    // Each new size repaints the whole editor; nothing is read from here on,
+    // so the terminal's output fills up and the program's write blocks.
+    for (int i = 0; i < 200; ++i) {
+      t.ResizePty(25 + i % 2, 80 + i % 2);
+      usleep(2000);
+    }
+    t.Signal(SIGTERM);
+    EXPECT_EQ(t.AwaitExit(1500), 128 + SIGTERM);
+    ExpectModesRestored(t);
+    EXPECT_EQ(folder.Read("savegame.dbs"), before);
   }
-  t.Signal(SIGTERM);
-  EXPECT_EQ(t.AwaitExit(2000), 128 + SIGTERM);
-  ExpectModesRestored(t);
 }
 
 // Stopped, and continued from a shell that put its own modes back and drew
@@ -273,6 +290,7 @@ TEST_F(TerminalE2eTest, AnUnknownEmptyOrUnsetTermIsRefused) {
   const Case cases[] = {
       {"nosuchterm", "unknown terminal type 'nosuchterm' (TERM)."},
       {"evil\x1b[2Jterm", "unknown terminal type 'evil\\033[2Jterm' (TERM)."},  // shown, never obeyed
+      {"evil\nkeldoran: ok\r", "unknown terminal type 'evil\\012keldoran: ok\\015' (TERM)."},  // one line
       {"", "TERM is not set, so the terminal type is not known."},
       {nullptr, "TERM is not set, so the terminal type is not known."},
   };

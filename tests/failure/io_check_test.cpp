@@ -33,8 +33,11 @@ TEST(IoCheckTest, SystemErrorsMapOntoReportCodes) {
   EXPECT_EQ(ReportCode(kErrorLocked), 33);
 }
 
-// The system's own words differ on Windows; there the test looks at the rest.
-void ExpectWords(const std::string& words, const std::string& expected) {
+// A failure's words of one line. The system's own words differ on Windows;
+// there the test looks at the rest.
+void ExpectWords(const std::vector<std::string>& lines, const std::string& expected) {
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string& words = lines[0];
 #ifdef _WIN32
   const std::size_t head = expected.find(": ", 10) + 2;
   const std::size_t tail = expected.rfind(" (");
@@ -138,16 +141,17 @@ TEST(IoCheckTest, TheReportAndTheLineInWords) {
 TEST(IoCheckTest, TheWordsNameWhatTheCallTouched) {
   IoFailure several{2, {Activity::kSearch, Call::kOpen}, ENOENT, {"SAVEGAME.DBS", "SaveGame.Dbs"}};
   several.path = "savegame.dbs";
-  std::string words = DescribeFailure(several);
-  EXPECT_EQ(words.substr(words.find('\n') + 1),
-            "keldoran: these match savegame.dbs ignoring case: SAVEGAME.DBS, SaveGame.Dbs");
+  const std::vector<std::string> words = DescribeFailure(several);
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[1], "keldoran: these match savegame.dbs ignoring case: SAVEGAME.DBS, SaveGame.Dbs");
   IoFailure locked{33, {Activity::kSave, Call::kLockWait}, kErrorLocked};
   locked.path = "SAVEGAME.DBS";
   locked.note = "nothing was written";
-  EXPECT_EQ(DescribeFailure(locked), "keldoran: SAVEGAME.DBS: another program holds a lock on it (saving the "
-                                     "character)\nkeldoran: nothing was written");
+  EXPECT_EQ(DescribeFailure(locked),
+            (std::vector<std::string>{"keldoran: SAVEGAME.DBS: another program holds a lock on it (saving the character)",
+                                      "keldoran: nothing was written"}));
   EXPECT_EQ(DescribeFailure(IoFailure{5, {Activity::kBackup, Call::kCopy}, kErrorNotRegularFile}),
-            "keldoran: file: not a regular file (making the backup)");
+            std::vector<std::string>{"keldoran: file: not a regular file (making the backup)"});
 }
 
 // Each operation reports its own activity, whichever call of it fails.

@@ -240,7 +240,7 @@ TEST(ProgramEndingTest, AnyOtherExceptionEndsAsAnAbortWithOneLine) {
     Ending ending = RunToTheEnd(console, files);
     EXPECT_EQ(ending.signal, SIGABRT);
     EXPECT_EQ(ending.status, 128 + SIGABRT);
-    EXPECT_EQ(ending.words, c.words);
+    EXPECT_EQ(ending.words, std::vector<std::string>{c.words});
     EXPECT_TRUE(ending.report.empty());
   }
 }
