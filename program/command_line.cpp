@@ -58,7 +58,7 @@ namespace keldoran {
 
 std::optional<int> AnswerCommandLine(int argc, char** argv) {
   // An argument is shown as the terminal can show it, a control byte escaped.
-  auto shown = [](const char* argument) { return Printable(argument, LocaleUsesUtf8()); };
+  auto shown = [](const char* argument) { return ForStandardError(argument); };
   const char* asked = nullptr;  // the first of --help and --version, which is answered
   const char* folder = nullptr;
   bool options = true;
@@ -85,7 +85,7 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
   }
   // The game's folder becomes the current one before any file is touched.
   if (std::string why; folder != nullptr && !EnterGameFolder(folder, &why)) {
-    std::fprintf(stderr, "keldoran: %s: %s\n", shown(folder).c_str(), why.c_str());
+    std::fprintf(stderr, "keldoran: %s: %s\n", shown(folder).c_str(), shown(why.c_str()).c_str());
     return 2;
   }
   return std::nullopt;

@@ -131,7 +131,7 @@ void SayWhatIsLeft(const Ending& ending) {
   if (!ending.report.empty() && (std::printf("%s\n", ending.report.c_str()) < 0 || std::fflush(stdout) != 0)) {
     std::fprintf(stderr, "%s\n", ending.report.c_str());
   }
-  if (!ending.words.empty()) std::fprintf(stderr, "%s\n", Printable(ending.words, LocaleUsesUtf8()).c_str());
+  if (!ending.words.empty()) std::fprintf(stderr, "%s\n", ForStandardError(ending.words).c_str());
 }
 
 }  // namespace keldoran

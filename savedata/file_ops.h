@@ -16,12 +16,15 @@ namespace keldoran {
 // sticky, its owner and group (-1 where the system keeps none), and its access
 // list (ACL) as the system stores it, empty where it has none. Where it has
 // one, the group's bits are those of the list's own entry for the file's
-// group, as far as its mask lets them through, never the mask's.
+// group, as far as its mask lets them through, never the mask's. On Windows,
+// which keeps none of these, its attributes (read-only, hidden, system,
+// archive) instead.
 struct FileMode {
   unsigned bits = 0;
   std::int64_t owner = -1;
   std::int64_t group = -1;
   std::string access{};
+  unsigned attributes = 0;
 };
 
 class FileOps {
@@ -56,7 +59,7 @@ class FileOps {
   // root, or a group of the user's own); then the mode's permission bits
   // (the group's only where it got the mode's group); then the mode's access
   // list, or none, where it got the group (where the list cannot be set, the
-  // bits stand).
+  // bits stand). On Windows SetBits gives the mode's attributes.
   virtual int SetOwner(int fd, const FileMode& mode) = 0;
   virtual int SetBits(int fd, const FileMode& mode) = 0;
   virtual int SetAccess(int fd, const FileMode& mode) = 0;
@@ -67,12 +70,18 @@ class FileOps {
   virtual int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) = 0;
   // Sets the length of a file (the holes at its end).
   virtual int SetSize(int fd, std::int64_t size) = 0;
+  // Rename replaces and Remove removes a read-only file too.
   virtual int Rename(const char* from, const char* to) = 0;
   virtual int Remove(const char* path) = 0;
   virtual int SyncFolder(const char* path) = 0;
   // The names of a folder's entries ("." and ".." left out), to find a file
   // whose name differs only in case from the one asked for.
   virtual int List(const char* folder, std::vector<std::string>* names) = 0;
+  // Where the system finds a file whatever the case of the name asked for
+  // (Windows), the name of the file's entry as its folder holds it; false,
+  // *name as it was, where the name that opens a file is its own or the
+  // folder does not tell.
+  virtual bool StoredName(const char* path, std::string* name) = 0;
   // Whether an error of Open says that no file has the name, or that the
   // file may not be opened so (its rights, or a medium that takes no writes).
   virtual bool NotFound(int error) const = 0;
@@ -87,8 +96,9 @@ class OpenFile {
   OpenFile(FileOps& ops, std::string path, bool forWriting, Activity activity);
   // A game's file, as DOS finds it: under *name or, when no entry of the
   // folder has exactly that name, under the one entry that equals it ignoring
-  // ASCII case; *name becomes the name opened. With several such entries
-  // nothing is opened: the failure is the one of a missing file, with them.
+  // ASCII case; *name becomes the name opened, as the folder holds it where
+  // the system matched the case itself. With several such entries nothing
+  // is opened: the failure is the one of a missing file, with them.
   OpenFile(FileOps& ops, std::string* name, bool forWriting, Activity activity);
   ~OpenFile();
   OpenFile(const OpenFile&) = delete;
