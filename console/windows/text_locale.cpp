@@ -1,6 +1,8 @@
 // The character set of the console's text. The program's own text is UTF-8;
 // the console reads the bytes written to it in its output code page, which
 // before Windows 10 is never UTF-8, so the words are put into that page.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -69,6 +71,17 @@ std::string InCodePage(std::string_view utf8, unsigned codePage) {
 bool LocaleUsesUtf8() { return true; }
 
 std::string ForStandardError(std::string_view text) {
+  // Where standard error is the console, the C library is to write the bytes
+  // as they are, for the console to read in its page (in text mode Wine's
+  // reads them as Latin-1 and writes those characters); the console takes
+  // a line feed as a line end. Set once, before the first words.
+  static const bool raw = [] {
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) return false;
+    std::fflush(stderr);
+    return _setmode(_fileno(stderr), _O_BINARY) != -1;
+  }();
+  static_cast<void>(raw);
   // The page of the console the program runs in, which also reads what is
   // redirected to a file there; without a console, the system's own.
   UINT codePage = GetConsoleOutputCP();
