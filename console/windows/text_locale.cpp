@@ -1,6 +1,7 @@
 // The character set of the console's text. The program's own text is UTF-8;
-// the console reads the bytes written to it in its output code page, which
-// before Windows 10 is never UTF-8, so the words are put into that page.
+// the console reads the bytes written to it in its output code page (the
+// system's OEM page, 437 or 850 say, unless the user chose UTF-8), so the
+// words are put into that page.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>

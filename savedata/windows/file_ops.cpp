@@ -201,8 +201,8 @@ int SystemFileOps::SameFile(int fd, const char* path, bool* same) {
   BY_HANDLE_FILE_INFORMATION opened{};
   if (!IdentityOf(HandleOf(fd), &opened)) return LastError();
   // Opened for no access at all, only to be looked at: nobody's use of the file is in the way.
-  HANDLE named = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE named = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (named == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return static_cast<int>(error);
@@ -379,8 +379,10 @@ bool SystemFileOps::StoredName(const char* path, std::string* name) {
   FindClose(search);
   // Only the last part of the name is the entry's.
   const std::size_t cut = asked.find_last_of(L"\\/:");
-  const std::wstring stored = (cut == std::wstring::npos ? std::wstring() : asked.substr(0, cut + 1)) + entry.cFileName;
-  if (CompareStringOrdinal(stored.c_str(), -1, asked.c_str(), -1, TRUE) != CSTR_EQUAL) return false;  // its short name
+  const std::wstring stored =
+      (cut == std::wstring::npos ? std::wstring() : asked.substr(0, cut + 1)) + entry.cFileName;
+  // Found by its short name: another file's long one.
+  if (CompareStringOrdinal(stored.c_str(), -1, asked.c_str(), -1, TRUE) != CSTR_EQUAL) return false;
   *name = Utf8(stored);
   return true;
 }

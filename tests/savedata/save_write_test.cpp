@@ -473,7 +473,8 @@ TEST(WindowsLockTest, TheLockingHandleWorksAndAnotherHandlesReadWaits) {
 // read-only temporary copy is removed.
 TEST(WindowsBackupTest, TheBackupTakesTheSavesAttributesAndReplacesAReadOnlyOne) {
   testing::ScratchFolder folder;
-  constexpr DWORD kShown = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  constexpr DWORD kShown =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
   const DWORD cases[] = {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_ARCHIVE,
                          FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 0};
   const std::wstring backup = L"savegame.dbs.bak";
