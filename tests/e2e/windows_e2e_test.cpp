@@ -337,7 +337,9 @@ TEST_F(WindowsE2eTest, AReadOnlyOldBackupIsReplaced) {
 
 // Another program's exclusive lock over one byte of the save (the edited
 // character's): Insert waits for it behind SAVING for ten seconds, then
-// ends with runtime error 033, nothing written and no backup made.
+// ends with runtime error 033, nothing written and no backup made. (Wine
+// keeps no reads out of a locked range, so the search and the character's
+// read go by it; Windows would have them wait for it too.)
 TEST_F(WindowsE2eTest, AnotherProgramsLockOverAByteOfTheSaveIsWaitedForThen033) {
   if (!std::filesystem::exists(KELDORAN_WINDOWS_LOCK_HOLDER)) GTEST_SKIP() << "no " << KELDORAN_WINDOWS_LOCK_HOLDER;
   PtyOptions options = Options();
