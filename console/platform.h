@@ -25,8 +25,16 @@ std::unique_ptr<ConsoleDevice> OpenSystemConsole(std::string* why);
 void KeepWindowToBeRead();
 
 // Whether the text the program shows (on the terminal, and its words on
-// standard error) is in UTF-8, as the locale says; decided once.
+// standard error) is in UTF-8, as the locale says; decided once. On Windows
+// it always is: names come from the system in UTF-16, and ForStandardError
+// puts the words into the console's code page.
 bool LocaleUsesUtf8();
+
+// Text from outside (a name, an argument, words holding them) as it is to be
+// written to standard error: escaped as Printable does, in the encoding
+// that is read there. On Windows, where the console reads its code page, a
+// character the page lacks is written as its code (\u03bb, \U0001f600).
+std::string ForStandardError(std::string_view text);
 
 // Installs the handlers. The interrupt key (SIGINT, Ctrl+Break) sets the
 // interrupt flag; every other signal whose default ends a process (SIGTERM,

@@ -59,7 +59,7 @@ namespace keldoran {
 
 std::optional<int> AnswerCommandLine(int argc, char** argv) {
   // An argument is shown as the terminal can show it, on one line, a control byte escaped.
-  auto shown = [](const char* argument) { return Printable(argument, LocaleUsesUtf8()); };
+  auto shown = [](const char* argument) { return ForStandardError(argument); };
   const char* asked = nullptr;  // the first of --help and --version, which is answered
   const char* folder = nullptr;
   bool options = true;
@@ -85,7 +85,7 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
   }
   // The game's folder becomes the current one before any file is touched.
   if (std::string why; folder != nullptr && !EnterGameFolder(folder, &why)) {
-    WriteToStream(stderr, "keldoran: " + shown(folder) + ": " + why + "\n");
+    WriteToStream(stderr, "keldoran: " + shown(folder) + ": " + shown(why.c_str()) + "\n");
     return 2;
   }
   return std::nullopt;

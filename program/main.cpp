@@ -5,13 +5,14 @@
 #include <cstdio>
 
 #include "console/platform.h"
-#include "console/printable.h"
 #include "program/command_line.h"
+#include "program/platform.h"
 #include "program/program_flow.h"
 #include "savedata/platform.h"
 
 int main(int argc, char** argv) {
   using namespace keldoran;
+  argv = CommandLineArguments(&argc, argv);
   // Decided before the console or any file is touched.
   if (std::optional<int> status = AnswerCommandLine(argc, argv); status) {
     // A refused argument (a file dropped onto the program in place of a folder).
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   std::string why;
   std::unique_ptr<ConsoleDevice> device = OpenSystemConsole(&why);
   if (!device) {
-    WriteToStream(stderr, "keldoran: " + Printable(why, LocaleUsesUtf8()) + ".\n");
+    WriteToStream(stderr, "keldoran: " + ForStandardError(why) + ".\n");
     KeepWindowToBeRead();
     return 1;
   }

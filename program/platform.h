@@ -10,6 +10,12 @@ namespace keldoran {
 extern const char* const kInterruptKey;  // the key that breaks off at once
 extern const char* const kManualLine;    // where the manual is, with its line end
 
+// The command line's arguments as the program takes names: on Windows in
+// UTF-8, from the command line's own wide form (argv holds them in the code
+// page, which cannot hold every name); elsewhere argv itself. What it
+// returns lives for the rest of the run.
+char** CommandLineArguments(int* argc, char** argv);
+
 // Makes the game's folder that the command line names the current one,
 // before any file is touched; false, with the system's reason in *why, when
 // it does not exist, is not a folder or cannot be entered.

@@ -169,7 +169,7 @@ Ending RunToTheEnd(Console& console, FileOps& ops) {
 void SayWhatIsLeft(const Ending& ending) {
   if (!ending.report.empty() && !WriteToStream(stdout, ending.report + "\n")) WriteToStream(stderr, ending.report + "\n");
   std::string words;
-  for (const std::string& line : ending.words) words += Printable(line, LocaleUsesUtf8()) + "\n";
+  for (const std::string& line : ending.words) words += ForStandardError(line) + "\n";
   if (!words.empty()) WriteToStream(stderr, words);
 }
 

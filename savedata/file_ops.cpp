@@ -62,6 +62,8 @@ OpenFile::OpenFile(FileOps& ops, std::string* name, bool forWriting, Activity ac
   }
   Check(error, Call::kOpen);
   fd_ = fd;
+  // The backup and the words take the name as the folder shows it.
+  if (ops_.StoredName(name->c_str(), name)) path_ = *name;
 }
 
 OpenFile::~OpenFile() {

@@ -19,6 +19,8 @@ namespace keldoran {
 // group, as far as its mask lets them through, never the mask's; and the
 // least rights (as far as the mask lets them through) that it gives any
 // named user, any named group, and the mask itself (7 where there is none).
+// On Windows, which keeps none of these, its attributes (read-only, hidden,
+// system, archive) instead.
 struct FileMode {
   unsigned bits = 0;
   std::int64_t owner = -1;
@@ -27,6 +29,7 @@ struct FileMode {
   unsigned leastNamedUser = 7;
   unsigned leastNamedGroup = 7;
   unsigned mask = 7;
+  unsigned attributes = 0;
 };
 
 // The permission bits a copy of a file with this mode may have where it
@@ -88,7 +91,8 @@ class FileOps {
   // the mode's access list (BitsWithoutAccessList, for the group it got),
   // checked once set (kErrorRightsNotKept where the file system keeps bits
   // that grant more); then the mode's access list, or none, where it got the
-  // group (where the list cannot be set, those bits stand).
+  // group (where the list cannot be set, those bits stand). On Windows SetBits gives the mode's
+  // attributes.
   virtual int SetOwner(int fd, const FileMode& mode) = 0;
   virtual int SetBits(int fd, const FileMode& mode) = 0;
   virtual int SetAccess(int fd, const FileMode& mode) = 0;
@@ -99,12 +103,18 @@ class FileOps {
   virtual int Copy(int from, int to, std::int64_t offset, std::size_t count, std::size_t* copied) = 0;
   // Sets the length of a file (the holes at its end).
   virtual int SetSize(int fd, std::int64_t size) = 0;
+  // Rename replaces and Remove removes a read-only file too.
   virtual int Rename(const char* from, const char* to) = 0;
   virtual int Remove(const char* path) = 0;
   virtual int SyncFolder(const char* path) = 0;
   // The names of a folder's entries ("." and ".." left out), to find a file
   // whose name differs only in case from the one asked for.
   virtual int List(const char* folder, std::vector<std::string>* names) = 0;
+  // Where the system finds a file whatever the case of the name asked for
+  // (Windows), the name of the file's entry as its folder holds it; false,
+  // *name as it was, where the name that opens a file is its own or the
+  // folder does not tell.
+  virtual bool StoredName(const char* path, std::string* name) = 0;
   // Whether an error of Open says that no file has the name, or that the
   // file may not be opened so (its rights, or a medium that takes no writes).
   virtual bool NotFound(int error) const = 0;
@@ -124,8 +134,9 @@ class OpenFile {
   OpenFile(FileOps& ops, std::string path, bool forWriting, Activity activity);
   // A game's file, as DOS finds it: under *name or, when no entry of the
   // folder has exactly that name, under the one entry that equals it ignoring
-  // ASCII case; *name becomes the name opened. With several such entries
-  // nothing is opened: the failure is the one of a missing file, with them.
+  // ASCII case; *name becomes the name opened, as the folder holds it where
+  // the system matched the case itself. With several such entries nothing
+  // is opened: the failure is the one of a missing file, with them.
   OpenFile(FileOps& ops, std::string* name, bool forWriting, Activity activity);
   ~OpenFile();
   OpenFile(const OpenFile&) = delete;

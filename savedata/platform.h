@@ -37,6 +37,7 @@ class SystemFileOps final : public FileOps {
   int Remove(const char* path) override;
   int SyncFolder(const char* path) override;
   int List(const char* folder, std::vector<std::string>* names) override;
+  bool StoredName(const char* path, std::string* name) override;
   bool NotFound(int error) const override;
   bool AccessDenied(int error) const override;
   bool LocksRefused(int error) const override;

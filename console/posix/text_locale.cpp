@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/platform.h"
+#include "console/printable.h"
 
 namespace keldoran {
 namespace {
@@ -45,5 +46,7 @@ bool LocaleUsesUtf8() {
   static const bool utf8 = SetUpCharacterSet();
   return utf8;
 }
+
+std::string ForStandardError(std::string_view text) { return Printable(text, LocaleUsesUtf8()); }
 
 }  // namespace keldoran

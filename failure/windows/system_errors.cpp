@@ -6,6 +6,7 @@
 
 #include "failure/io_check.h"
 #include "failure/platform.h"
+#include "failure/windows/utf16.h"
 
 namespace keldoran {
 
@@ -19,11 +20,12 @@ int ReportCodeOfSystemError(int systemError) {
   return systemError;
 }
 
+// In UTF-8, as the rest of the program's words, whatever the code page.
 std::string SystemErrorWords(int systemError) {
-  char text[256] = "";
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                static_cast<DWORD>(systemError), 0, text, sizeof text, nullptr);
-  std::string message(text, length);
+  wchar_t text[512] = L"";
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                static_cast<DWORD>(systemError), 0, text, sizeof text / sizeof text[0], nullptr);
+  std::string message = Utf8(std::wstring_view(text, length));
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
     message.pop_back();
   }

@@ -9,6 +9,8 @@
 
 namespace keldoran {
 
+char** CommandLineArguments(int*, char** argv) { return argv; }
+
 bool EnterGameFolder(const char* folder, std::string* why) {
   if (::chdir(folder) == 0) return true;
   *why = std::strerror(errno);

@@ -574,6 +574,9 @@ int SystemFileOps::List(const char* folder, std::vector<std::string>* names) {
   return error;
 }
 
+// The name that opened a file is its entry's own.
+bool SystemFileOps::StoredName(const char*, std::string*) { return false; }
+
 bool SystemFileOps::NotFound(int error) const { return error == ENOENT; }
 
 bool SystemFileOps::AccessDenied(int error) const { return error == EACCES || error == EPERM || error == EROFS; }

@@ -1,6 +1,7 @@
 // The file operations on Windows. Error codes are the system's own, which are
 // the DOS ones (2 file not found, 3 path not found, 4 too many open files,
-// 5 access denied).
+// 5 access denied). Every name goes to the system through its wide calls, so
+// that a name outside the code page is reached too.
 #include <windows.h>
 
 #include <algorithm>
@@ -8,35 +9,48 @@
 #include <vector>
 
 #include "console/signals.h"
+#include "failure/windows/utf16.h"
 #include "savedata/file_ops.h"
 #include "savedata/platform.h"
 
 namespace keldoran {
 namespace {
 
-// Descriptors are indexes into a table of handles.
-std::vector<HANDLE>& Handles() {
-  static std::vector<HANDLE> handles;
+// Descriptors are indexes into a table of handles, each with whether it
+// holds the save's lock.
+struct HandleEntry {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool locked = false;
+};
+
+std::vector<HandleEntry>& Handles() {
+  static std::vector<HandleEntry> handles;
   return handles;
 }
 
 int Keep(HANDLE handle) {
-  std::vector<HANDLE>& handles = Handles();
+  std::vector<HandleEntry>& handles = Handles();
   for (std::size_t i = 0; i < handles.size(); ++i) {
-    if (handles[i] == INVALID_HANDLE_VALUE) {
-      handles[i] = handle;
+    if (handles[i].handle == INVALID_HANDLE_VALUE) {
+      handles[i] = HandleEntry{handle, false};
       return static_cast<int>(i);
     }
   }
-  handles.push_back(handle);
+  handles.push_back(HandleEntry{handle, false});
   return static_cast<int>(handles.size() - 1);
 }
 
-HANDLE HandleOf(int fd) {
-  std::vector<HANDLE>& handles = Handles();
-  return fd >= 0 && static_cast<std::size_t>(fd) < handles.size() ? handles[static_cast<std::size_t>(fd)]
-                                                                  : INVALID_HANDLE_VALUE;
+HandleEntry* EntryOf(int fd) {
+  std::vector<HandleEntry>& handles = Handles();
+  return fd >= 0 && static_cast<std::size_t>(fd) < handles.size() ? &handles[static_cast<std::size_t>(fd)] : nullptr;
 }
+
+HANDLE HandleOf(int fd) {
+  const HandleEntry* entry = EntryOf(fd);
+  return entry != nullptr ? entry->handle : INVALID_HANDLE_VALUE;
+}
+
+std::wstring Wide(const char* name) { return Utf16(name); }
 
 int LastError() {
   DWORD error = GetLastError();
@@ -83,10 +97,11 @@ bool IdentityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) { return GetFil
 }  // namespace
 
 int SystemFileOps::Open(const char* path, bool forWriting, int* fd) {
-  DWORD attributes = GetFileAttributesA(path);
+  const std::wstring name = Wide(path);
+  DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
-  HANDLE handle = CreateFileA(path, GENERIC_READ | (forWriting ? GENERIC_WRITE : 0),
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | (forWriting ? GENERIC_WRITE : 0),
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
@@ -106,15 +121,29 @@ int SystemFileOps::Size(int fd, std::int64_t* size) {
   return 0;
 }
 
+// A read of bytes that another program has locked (another run's save holds
+// the lock over the whole file for its few seconds) waits for them as long
+// as a save waits for a lock, then fails.
+constexpr int kLockedReadWaitMs = 10000;
+constexpr int kLockedReadStepMs = 50;
+
 int SystemFileOps::Read(int fd, void* buffer, std::size_t count, std::int64_t offset, std::size_t* got) {
-  OVERLAPPED at = At(offset);
-  DWORD read = 0;
-  if (!ReadFile(HandleOf(fd), buffer, static_cast<DWORD>(std::min<std::size_t>(count, kChunk)), &read, &at)) {
-    if (GetLastError() != ERROR_HANDLE_EOF) return LastError();
-    read = 0;
+  for (int waited = 0;; waited += kLockedReadStepMs) {
+    OVERLAPPED at = At(offset);
+    DWORD read = 0;
+    if (ReadFile(HandleOf(fd), buffer, static_cast<DWORD>(std::min<std::size_t>(count, kChunk)), &read, &at)) {
+      *got = read;
+      return 0;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF) {
+      *got = 0;
+      return 0;
+    }
+    if (error != ERROR_LOCK_VIOLATION || waited >= kLockedReadWaitMs) return LastError();
+    Sleep(kLockedReadStepMs);
+    CheckTermination();
   }
-  *got = read;
-  return 0;
 }
 
 int SystemFileOps::Write(int fd, const void* buffer, std::size_t count, std::int64_t offset, std::size_t* put) {
@@ -129,23 +158,37 @@ int SystemFileOps::Write(int fd, const void* buffer, std::size_t count, std::int
 
 int SystemFileOps::Sync(int fd) { return FlushFileBuffers(HandleOf(fd)) ? 0 : LastError(); }
 
+// The lock covers every byte a file can have, from offset 0 on, so that
+// another program's lock over any part of the save is waited for. Windows'
+// locks are mandatory: while it is held, only the locking handle reads and
+// writes the file, so the save does all its work through that one handle,
+// and the program reads the save through no other meanwhile.
+constexpr DWORD kWholeFile = MAXDWORD;
+
 int SystemFileOps::Close(int fd) {
-  HANDLE handle = HandleOf(fd);
-  if (handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
-  Handles()[static_cast<std::size_t>(fd)] = INVALID_HANDLE_VALUE;
-  return CloseHandle(handle) ? 0 : LastError();
+  HandleEntry* entry = EntryOf(fd);
+  if (entry == nullptr || entry->handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  const HandleEntry closing = *entry;
+  *entry = HandleEntry{};
+  // Given back at once: a handle's locks are only given back some time
+  // after it is closed, and the next open of the save must not meet them.
+  if (closing.locked) {
+    OVERLAPPED at{};
+    UnlockFileEx(closing.handle, 0, kWholeFile, kWholeFile, &at);
+  }
+  return CloseHandle(closing.handle) ? 0 : LastError();
 }
 
-// The lock covers one byte far past any end of file: a lock on the file's
-// own bytes would also keep this program's other handles from reading them.
-constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
-constexpr DWORD kLockOffset = 0xFFFFFFFE;
-
 int SystemFileOps::TryLock(int fd, bool* taken) {
+  HandleEntry* entry = EntryOf(fd);
+  if (entry == nullptr || entry->handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  if (entry->locked) {
+    *taken = true;
+    return 0;
+  }
   OVERLAPPED at{};
-  at.Offset = kLockOffset;
-  at.OffsetHigh = kLockOffsetHigh;
-  if (LockFileEx(HandleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+  if (LockFileEx(entry->handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, kWholeFile, kWholeFile, &at)) {
+    entry->locked = true;
     *taken = true;
     return 0;
   }
@@ -158,8 +201,8 @@ int SystemFileOps::SameFile(int fd, const char* path, bool* same) {
   BY_HANDLE_FILE_INFORMATION opened{};
   if (!IdentityOf(HandleOf(fd), &opened)) return LastError();
   // Opened for no access at all, only to be looked at: nobody's use of the file is in the way.
-  HANDLE named = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE named = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (named == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return static_cast<int>(error);
@@ -176,17 +219,25 @@ int SystemFileOps::SameFile(int fd, const char* path, bool* same) {
   return 0;
 }
 
-// Windows keeps no permission bits; the backup gets the folder's access rights.
+// The attributes a backup takes from the save: who may change it and who
+// sees it. (The others are the system's to set, or say how it is stored.)
+constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Windows keeps no permission bits: the backup gets the folder's access
+// rights, and the save's attributes.
 int SystemFileOps::Permissions(int fd, FileMode* mode) {
-  if (HandleOf(fd) == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!IdentityOf(HandleOf(fd), &info)) return LastError();
   *mode = FileMode{};
+  mode->attributes = info.dwFileAttributes & kCopiedAttributes;
   return 0;
 }
 
 int SystemFileOps::CreateTemporary(const char* beside, int* fd, std::string* name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = NameBeside(beside);
-    HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE handle = CreateFileW(Wide(candidate.c_str()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       *fd = Keep(handle);
@@ -202,7 +253,15 @@ int SystemFileOps::CreateTemporary(const char* beside, int* fd, std::string* nam
 int SystemFileOps::Link(int, const char*, std::string*) { return ERROR_NOT_SUPPORTED; }
 
 int SystemFileOps::SetOwner(int, const FileMode&) { return 0; }
-int SystemFileOps::SetBits(int, const FileMode&) { return 0; }
+
+// The attributes of the mode, read-only too: the handle, opened for writing
+// before, still writes the copy.
+int SystemFileOps::SetBits(int fd, const FileMode& mode) {
+  FILE_BASIC_INFO basic{};  // the times left as they are
+  basic.FileAttributes = mode.attributes != 0 ? mode.attributes & kCopiedAttributes : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(HandleOf(fd), FileBasicInfo, &basic, sizeof basic) ? 0 : LastError();
+}
+
 int SystemFileOps::SetAccess(int, const FileMode&) { return 0; }
 
 // All of the file is data here.
@@ -230,33 +289,102 @@ int SystemFileOps::Copy(int from, int to, std::int64_t offset, std::size_t count
   return 0;
 }
 
+namespace {
+
+// Windows replaces and removes no read-only file: its attribute is cleared
+// first. The attributes the file had, to put back if it stays, or
+// INVALID_FILE_ATTRIBUTES where nothing was cleared.
+DWORD ClearReadOnly(const std::wstring& name) {
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const DWORD cleared = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  return SetFileAttributesW(name.c_str(), cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL) ? attributes
+                                                                                          : INVALID_FILE_ATTRIBUTES;
+}
+
+void PutBack(const std::wstring& name, DWORD attributes) {
+  if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(name.c_str(), attributes);
+}
+
+}  // namespace
+
 int SystemFileOps::Rename(const char* from, const char* to) {
+  const std::wstring source = Wide(from);
+  const std::wstring target = Wide(to);
+  const DWORD targetAttributes = ClearReadOnly(target);
   // A scanner or a viewer that holds the old backup open keeps it only for a
   // moment: the rename is tried again for up to two seconds.
   constexpr int kRetryMs = 2000;
   constexpr int kStepMs = 50;
   for (int waited = 0;; waited += kStepMs) {
-    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
     const DWORD error = GetLastError();
     if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) ||
         waited >= kRetryMs) {
+      PutBack(target, targetAttributes);
       return static_cast<int>(error);
     }
     Sleep(kStepMs);
+    if (TerminationSignal() != 0) PutBack(target, targetAttributes);
     CheckTermination();
   }
 }
 
-int SystemFileOps::Remove(const char* path) { return DeleteFileA(path) ? 0 : LastError(); }
+int SystemFileOps::Remove(const char* path) {
+  const std::wstring name = Wide(path);
+  const DWORD attributes = ClearReadOnly(name);
+  if (DeleteFileW(name.c_str())) return 0;
+  const int error = LastError();
+  PutBack(name, attributes);
+  return error;
+}
 
 // The rename above is written through: there is no folder to sync.
 int SystemFileOps::SyncFolder(const char*) { return 0; }
 
-// Windows finds a name whatever its case already, so no entry that differs
-// only in case is left to find once the name itself was not found.
-int SystemFileOps::List(const char*, std::vector<std::string>* names) {
+// Windows finds a name whatever its case, but a folder may be told to tell
+// case apart (as one made by Linux programs under Windows is).
+int SystemFileOps::List(const char* folder, std::vector<std::string>* names) {
   names->clear();
-  return 0;
+  std::wstring pattern = Wide(folder);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
+  int error = 0;
+  for (;;) {
+    const std::wstring_view name(entry.cFileName);
+    if (name != L"." && name != L"..") names->push_back(Utf8(name));
+    if (!FindNextFileW(search, &entry)) {
+      if (GetLastError() != ERROR_NO_MORE_FILES) error = LastError();
+      break;
+    }
+  }
+  FindClose(search);
+  return error;
+}
+
+// The folder's own entry for the name: where the system matched its case,
+// the name as the folder holds it.
+bool SystemFileOps::StoredName(const char* path, std::string* name) {
+  const std::wstring asked = Wide(path);
+  if (asked.find_first_of(L"*?<>\"") != std::wstring::npos) return false;  // a pattern, not one name
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = FindFirstFileW(asked.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  // Only the last part of the name is the entry's.
+  const std::size_t cut = asked.find_last_of(L"\\/:");
+  const std::wstring stored =
+      (cut == std::wstring::npos ? std::wstring() : asked.substr(0, cut + 1)) + entry.cFileName;
+  // Found by its short name: another file's long one.
+  if (CompareStringOrdinal(stored.c_str(), -1, asked.c_str(), -1, TRUE) != CSTR_EQUAL) return false;
+  *name = Utf8(stored);
+  return true;
 }
 
 bool SystemFileOps::NotFound(int error) const { return error == ERROR_FILE_NOT_FOUND; }
@@ -273,7 +401,7 @@ int SystemFileOps::LeadsTo(const char*, const char*, bool* leads) {
 }
 
 void SystemFileOps::Inspect(const char* path, FileFacts* facts) {
-  const DWORD attributes = GetFileAttributesA(path);
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) facts->exists = false;
     return;

@@ -1,6 +1,10 @@
 #include "console/printable.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include "console/windows/code_page.h"
+#include "failure/windows/utf16.h"
+#endif
 
 namespace keldoran {
 namespace {
@@ -36,3 +40,36 @@ TEST(PrintableTest, ThePcsCharactersInTheLocalesEncoding) {
 
 }  // namespace
 }  // namespace keldoran
+
+#ifdef _WIN32
+namespace keldoran {
+namespace {
+
+// Windows' names in UTF-8 and back: a surrogate without its pair, which a
+// name may hold, survives; bytes that are no UTF-8 become U+FFFD.
+TEST(Utf16Test, NamesGoThereAndBackWhole) {
+  const std::wstring names[] = {L"savegame.dbs", L"\u0395\u03bb \u041a\u0438 \u6f22\u5b57", L"\U0001f600",
+                                std::wstring(L"a\xd800" L"b\xdc00", 4), std::wstring(L"\xdbff", 1)};
+  for (const std::wstring& name : names) EXPECT_EQ(Utf16(Utf8(name)), name);
+  EXPECT_EQ(Utf8(L"\u03bb\U0001f600"), "\xce\xbb\xf0\x9f\x98\x80");
+  EXPECT_EQ(Utf16("a\xff\xc3"), L"a\xfffd\xfffd");
+}
+
+// The words in the console's code page: what the page holds as itself,
+// never a look-alike, the rest as its code.
+TEST(CodePageTest, CharactersThePageLacksAreWrittenAsTheirCodes) {
+  const std::tuple<const char*, unsigned, const char*> cases[] = {
+      {"Z:\\\u03a3\u03b1 \u03bb \u00e9 \u6f22 \U0001f600", 437, "Z:\\\xe4\xe0 \\u03bb \x82 \\u6f22 \\U0001f600"},
+      {"\u03a3\u03b1 \u03bb \u0100", 1253, "\xd3\xe1 \xeb \\u0100"},  // no A with macron as a plain A
+      {"\u6f22\u5b57 \u00e9", 932, "\x8a\xbf\x8e\x9a \\u00e9"},
+      {"\u03bb \\x9b", 65001, "\u03bb \\x9b"},
+  };
+  for (auto [text, page, written] : cases) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(InCodePage(text, page), written);
+  }
+}
+
+}  // namespace
+}  // namespace keldoran
+#endif

@@ -3,8 +3,12 @@
 // said so, where the exe or Wine is not there.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/e2e/pty_terminal.h"
 #include "tests/support/scratch_folder.h"
@@ -239,6 +243,122 @@ TEST_F(WindowsE2eTest, TheTooSmallNoticeClearsTheWholeWindow) {
   EXPECT_EQ(t.Text(1, 1, 54), "KELDORAN needs a console of at least 80 columns and 25");
   EXPECT_EQ(t.Text(2, 1, 54), "rows." + std::string(49, ' '));
   for (int row = 3; row <= 20; ++row) EXPECT_EQ(t.Text(row, 1, 54), std::string(54, ' ')) << row;
+}
+
+}  // namespace
+}  // namespace keldoran::testing
+
+namespace keldoran::testing {
+namespace {
+
+// Edits the last skill and saves it, then leaves; the exit status.
+int EditSaveAndLeave(PtyTerminal& t) {
+  t.Send("TAVISH\r");
+  if (!t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT", 20000)) return -2;
+  t.WaitFor([&] { return t.Colour(13, 1) == 12; });
+  for (const char* keys : {"\x1b[6~", "\x1b[C"}) {
+    std::size_t before = t.BytesReceived();
+    t.Send(keys);
+    t.WaitFor([&] { return t.BytesReceived() > before; }, 5000);
+    t.Settle(300);
+  }
+  t.Send("\x1b[2~");
+  if (!t.WaitForText(23, 36, "SAVING", 10000) || !t.WaitForText(23, 36, "      ", 10000)) return -3;
+  t.Send("\x1b[F");
+  if (!t.WaitForText(20, 50, "Thank You..", 10000)) return -4;
+  t.Send("\r");
+  return t.WaitExit(20000);
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A game's folder named in letters outside the code page (Greek, Cyrillic,
+// Chinese), its files in capitals as a CD copy has them, given as the
+// argument: a whole session with Insert, whose backup takes the save's name
+// as the folder holds it. A folder of such a name that is not there is named
+// in the words as the console's code page (437) shows it: its own letters
+// where the page has them, the code of the others.
+TEST_F(WindowsE2eTest, AFolderNamedOutsideTheCodePageWorksAndItsBackupIsNamedAsTheSave) {
+  const std::string game = folder.File("\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac "
+                                       "\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430 \u6f22\u5b57");
+  ASSERT_TRUE(std::filesystem::create_directory(game));
+  const std::string save(image.bytes.begin(), image.bytes.end());
+  for (auto [name, bytes] : {std::pair{"SAVEGAME.DBS", save}, std::pair{"EQUIPLIS.DAT", sample::MakeItemList()}}) {
+    std::ofstream(game + "/" + name, std::ios::binary) << bytes;
+  }
+  std::remove(folder.File("savegame.dbs").c_str());
+  ScratchFolder elsewhere(false);
+  PtyOptions options = Options();
+  options.folder = elsewhere.path();
+  options.arguments = {WindowsPath(game)};
+  {
+    PtyTerminal t(options);
+    ASSERT_TRUE(WaitForPrompt(t));
+    EXPECT_EQ(EditSaveAndLeave(t), 0) << Screen(t);
+  }
+  EXPECT_EQ(Entries(game), (std::vector<std::string>{"EQUIPLIS.DAT", "SAVEGAME.DBS", "SAVEGAME.DBS.bak"}));
+  auto read = [&](const char* name) {
+    std::ifstream in(game + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read("SAVEGAME.DBS.bak"), save);
+  EXPECT_NE(read("SAVEGAME.DBS"), save);
+
+  options.arguments = {WindowsPath(folder.File("\u03a3\u03b1 \u03bb"))};
+  PtyTerminal missing(options);
+  ASSERT_TRUE(missing.WaitFor([&] { return Screen(missing).find(kPressAnyKey) != std::string::npos; }, 20000));
+  EXPECT_NE(Screen(missing).find("keldoran: " + WindowsPath(folder.path()) + "\\\u03a3\u03b1 \\u03bb: "),
+            std::string::npos)
+      << Screen(missing);
+  EXPECT_EQ(PressKeysUntilTheEnd(missing), 2);
+}
+
+// An old backup that is read-only (as a copy from a CD leaves it) is
+// replaced, which Windows does only once its attribute is cleared; the new
+// one is writable, as the save is.
+TEST_F(WindowsE2eTest, AReadOnlyOldBackupIsReplaced) {
+  folder.Write("savegame.dbs.bak", std::string("an old backup"));
+  ASSERT_EQ(chmod(folder.File("savegame.dbs.bak").c_str(), 0444), 0);
+  PtyTerminal t(Options());
+  ASSERT_TRUE(WaitForPrompt(t));
+  EXPECT_EQ(EditSaveAndLeave(t), 0) << Screen(t);
+  EXPECT_EQ(folder.Read("savegame.dbs.bak"), image.bytes);
+  struct stat backup {};
+  ASSERT_EQ(stat(folder.File("savegame.dbs.bak").c_str(), &backup), 0);
+  EXPECT_NE(backup.st_mode & S_IWUSR, 0u);
+}
+
+// Another program's exclusive lock over one byte of the save (the edited
+// character's): Insert waits for it behind SAVING for ten seconds, then
+// ends with runtime error 033, nothing written and no backup made. (Wine
+// keeps no reads out of a locked range, so the search and the character's
+// read go by it; Windows would have them wait for it too.)
+TEST_F(WindowsE2eTest, AnotherProgramsLockOverAByteOfTheSaveIsWaitedForThen033) {
+  if (!std::filesystem::exists(KELDORAN_WINDOWS_LOCK_HOLDER)) GTEST_SKIP() << "no " << KELDORAN_WINDOWS_LOCK_HOLDER;
+  PtyOptions options = Options();
+  options.binary = KELDORAN_WINDOWS_LOCK_HOLDER;
+  options.arguments = {"savegame.dbs", std::to_string(image.nameOffset + 409), WindowsPath(KELDORAN_WINDOWS_EXE)};
+  PtyTerminal t(options);
+  ASSERT_TRUE(WaitForPrompt(t)) << Screen(t);
+  t.Send("TAVISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT", 20000));
+  Keys(t, "\x1b[6~");
+  Keys(t, "\x1b[C");
+  t.Send("\x1b[2~");
+  ASSERT_TRUE(t.WaitForText(23, 36, "SAVING", 10000));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(t.WaitExit(30000), 33) << Screen(t);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(9500));
+  EXPECT_NE(Screen(t).find("Runtime error 033 at 0014:0012."), std::string::npos) << Screen(t);
+  EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("savegame.dbs.bak")));
 }
 
 }  // namespace

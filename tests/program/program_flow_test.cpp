@@ -12,8 +12,14 @@
 #include <stdexcept>
 
 #include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+
+#include "failure/windows/utf16.h"
+#endif
 
 #include "console/signals.h"
+#include "savedata/platform.h"
 #include "tests/support/failure_code.h"
 #include "tests/support/faulty_files.h"
 #include "tests/support/scratch_folder.h"
@@ -247,3 +253,50 @@ TEST(ProgramEndingTest, AnyOtherExceptionEndsAsAnAbortWithOneLine) {
 
 }  // namespace
 }  // namespace keldoran
+
+#ifdef _WIN32
+namespace keldoran {
+namespace {
+
+// Names outside the code page (this test program has none but its own):
+// the folder entered and told, and a file in it opened, listed, found under
+// its stored name, made beside, renamed and removed.
+TEST(WindowsNamesTest, NamesOutsideTheCodePageReachTheSystem) {
+  testing::ScratchFolder scratch;
+  const std::string folder = "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u041a\u0438\u0440 \u6f22\u5b57";
+  ASSERT_TRUE(CreateDirectoryW(Utf16(folder).c_str(), nullptr));
+  std::string why;
+  ASSERT_TRUE(EnterGameFolder(folder.c_str(), &why)) << why;
+  const std::string current = CurrentFolder();
+  ASSERT_GE(current.size(), folder.size());
+  EXPECT_EQ(current.substr(current.size() - folder.size() - 1), "\\" + folder);
+
+  const std::string file = "\u03a3\u03b1 \u6f22 SAVE.DBS";
+  HANDLE made = CreateFileW(Utf16(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  CloseHandle(made);
+  SystemFileOps files;
+  std::string asked = "\u03a3\u03b1 \u6f22 save.dbs";
+  int fd = -1;
+  ASSERT_EQ(files.Open(asked.c_str(), true, &fd), 0);
+  EXPECT_EQ(files.Close(fd), 0);
+  EXPECT_TRUE(files.StoredName(asked.c_str(), &asked));
+  EXPECT_EQ(asked, file);
+  std::vector<std::string> names;
+  EXPECT_EQ(files.List(".", &names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{file});
+  std::string temporary;
+  ASSERT_EQ(files.CreateTemporary(file.c_str(), &fd, &temporary), 0);
+  EXPECT_EQ(temporary.substr(0, file.size() + 1), file + ".");
+  EXPECT_EQ(files.Close(fd), 0);
+  EXPECT_EQ(files.Rename(temporary.c_str(), (file + ".bak").c_str()), 0);
+  EXPECT_EQ(files.Remove((file + ".bak").c_str()), 0);
+  EXPECT_EQ(files.Remove(file.c_str()), 0);
+  EXPECT_EQ(files.List(".", &names), 0);
+  EXPECT_TRUE(names.empty());
+  ASSERT_TRUE(EnterGameFolder(scratch.path().c_str(), &why)) << why;
+}
+
+}  // namespace
+}  // namespace keldoran
+#endif

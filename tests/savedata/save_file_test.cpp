@@ -146,12 +146,16 @@ TEST_F(SaveFileTest, TheFilesAreFoundUnderTheirNameOrTheOneThatDiffersInCase) {
   EXPECT_EQ(testing::FailureCode([&] { FindCharacter(progress, files, "TAVISH"); }), 5);
 }
 
-// The name found is the one every later open of the run uses, the backup's too.
+#endif
+
+// The name found is the one every later open of the run uses, the backup's
+// too: on Windows, which finds the file itself, the name as the folder holds it.
 TEST_F(SaveFileTest, EveryLaterOpenUsesTheNameFound) {
   sample::SaveImage image = sample::MakeSaveFile(sample::Options{});
   folder.Write("SAVEGAME.DBS", image.bytes);
   folder.Write("EquipLis.Dat", sample::MakeItemList());
   SearchResult found = FindCharacter(progress, files, "TAVISH");
+  EXPECT_EQ(files.saveFile, "SAVEGAME.DBS");
   ItemNameTable items;
   LoadItemNames(files, items);
   EXPECT_EQ(files.itemList, "EquipLis.Dat");
@@ -177,6 +181,7 @@ TEST_F(SaveFileTest, EveryLaterOpenUsesTheNameFound) {
   EXPECT_EQ(ops.openFiles(), 0);
 }
 
+#ifndef _WIN32
 // A party past 4 GiB, in a sparse file: found, read and written at its true
 // place, which 32-bit offsets would cut short.
 TEST_F(SaveFileTest, APartyPast4GiBIsFoundReadAndWrittenAtItsPlace) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "editor/screen_progress.h"
+#include "savedata/backup.h"
 #include "savedata/platform.h"
 #include "tests/support/failure_code.h"
 #include "tests/support/faulty_files.h"
@@ -403,6 +404,138 @@ TEST(WindowsRenameTest, ARenameWaitsForAFileHeldOpenForAMoment) {
     }
     DeleteFileA("from");
   }
+}
+
+// The save's lock covers the file's bytes: another program's lock over any
+// one of them, or past the end, keeps it from being taken until it is given
+// back; once taken, no one else locks any byte, and closing gives it back at once.
+TEST(WindowsLockTest, TheLockCoversEveryByteOfTheFile) {
+  testing::ScratchFolder folder;
+  folder.Write(kSaveFileName, Bytes(4096, 'x'));
+  const std::pair<std::uint64_t, bool> others[] = {
+      {0, true}, {2000, true}, {4095, true}, {std::uint64_t{1} << 40, true}, {2000, false}};
+  for (auto [offset, exclusive] : others) {
+    SCOPED_TRACE(offset);
+    HANDLE other = CreateFileW(L"savegame.dbs", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD kind = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
+    ASSERT_TRUE(LockFileEx(other, kind, 0, 1, 0, &at));
+    SystemFileOps files;
+    int fd = -1;
+    ASSERT_EQ(files.Open(kSaveFileName, true, &fd), 0);
+    bool taken = true;
+    EXPECT_EQ(files.TryLock(fd, &taken), 0);
+    EXPECT_FALSE(taken);
+    ASSERT_TRUE(UnlockFileEx(other, 0, 1, 0, &at));
+    EXPECT_EQ(files.TryLock(fd, &taken), 0);
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(LockFileEx(other, kind, 0, 1, 0, &at));
+    EXPECT_EQ(files.Close(fd), 0);
+    EXPECT_TRUE(LockFileEx(other, kind, 0, 1, 0, &at));
+    CloseHandle(other);
+  }
+}
+
+// While the lock is held, the locking handle reads and writes as before; a
+// read through any other handle (another run's search) waits for the lock
+// to be given back.
+TEST(WindowsLockTest, TheLockingHandleWorksAndAnotherHandlesReadWaits) {
+  testing::ScratchFolder folder;
+  folder.Write(kSaveFileName, std::string("0123456789"));
+  SystemFileOps files;
+  int locked = -1;
+  ASSERT_EQ(files.Open(kSaveFileName, true, &locked), 0);
+  bool taken = false;
+  ASSERT_EQ(files.TryLock(locked, &taken), 0);
+  ASSERT_TRUE(taken);
+  std::size_t put = 0;
+  EXPECT_EQ(files.Write(locked, "AB", 2, 0, &put), 0);
+  char bytes[16] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(files.Read(locked, bytes, sizeof bytes, 0, &got), 0);
+  EXPECT_EQ(std::string(bytes, got), "AB23456789");
+
+  HANDLE other = CreateFileW(L"savegame.dbs", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  DWORD read = 0;
+  const bool held = !ReadFile(other, bytes, 4, &read, nullptr) && GetLastError() == ERROR_LOCK_VIOLATION;
+  CloseHandle(other);
+  if (!held) {
+    files.Close(locked);
+    GTEST_SKIP() << "this system (Wine) keeps no other handle's reads out of a locked range";
+  }
+
+  int reader = -1;
+  ASSERT_EQ(files.Open(kSaveFileName, false, &reader), 0);
+  const ULONGLONG start = GetTickCount64();
+  std::thread release([&] {  // as another program gives its lock back
+    Sleep(500);
+    files.Close(locked);
+  });
+  got = 0;
+  EXPECT_EQ(files.Read(reader, bytes, 4, 6, &got), 0);
+  release.join();
+  EXPECT_EQ(std::string(bytes, got), "6789");
+  EXPECT_GE(GetTickCount64() - start, 400u);
+  EXPECT_EQ(files.Close(reader), 0);
+}
+
+// The backup takes the save's attributes, read-only among them, and an old
+// backup that is read-only is replaced (Windows' rename replaces no
+// read-only file). Where it cannot be replaced, it stays read-only, and the
+// read-only temporary copy is removed.
+TEST(WindowsBackupTest, TheBackupTakesTheSavesAttributesAndReplacesAReadOnlyOne) {
+  testing::ScratchFolder folder;
+  constexpr DWORD kShown =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  const DWORD cases[] = {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_ARCHIVE,
+                         FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 0};
+  const std::wstring backup = L"savegame.dbs.bak";
+  for (DWORD attributes : cases) {
+    SCOPED_TRACE(attributes);
+    const std::string content = "save " + std::to_string(attributes);
+    folder.Write(kSaveFileName, content);
+    SystemFileOps files;
+    {
+      OpenFile save(files, kSaveFileName, true, Activity::kSave);
+      // Set once it is open: a read-only save is opened for writing by no one.
+      ASSERT_TRUE(SetFileAttributesW(L"savegame.dbs", attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL));
+      MakeBackup(save, "savegame.dbs.bak");
+    }
+    // As the system tells them (Wine shows every file as one to archive).
+    const DWORD saved = GetFileAttributesW(L"savegame.dbs") & kShown;
+    EXPECT_EQ(saved & attributes, attributes);
+    EXPECT_EQ(folder.Read("savegame.dbs.bak"), ToBytes(content));
+    EXPECT_EQ(GetFileAttributesW(backup.c_str()) & kShown, saved);
+    ASSERT_TRUE(SetFileAttributesW(L"savegame.dbs", FILE_ATTRIBUTE_NORMAL));
+  }
+  ASSERT_TRUE(SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_READONLY));
+  HANDLE held = CreateFileW(backup.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  {
+    SystemFileOps files;
+    OpenFile save(files, kSaveFileName, true, Activity::kSave);
+    ASSERT_TRUE(SetFileAttributesW(L"savegame.dbs", FILE_ATTRIBUTE_READONLY));
+    EXPECT_THROW(MakeBackup(save, "savegame.dbs.bak"), IoFailure);
+  }
+  CloseHandle(held);
+  SetFileAttributesW(L"savegame.dbs", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(folder.Read("savegame.dbs.bak"), ToBytes("save 0"));
+  EXPECT_NE(GetFileAttributesW(backup.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"savegame.dbs", "savegame.dbs.bak"}));
+  SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ class FaultyFiles final : public FileOps {
   int Remove(const char* path) override;
   int SyncFolder(const char* path) override;
   int List(const char* folder, std::vector<std::string>* names) override;
+  bool StoredName(const char* path, std::string* name) override { return real_.StoredName(path, name); }
   bool NotFound(int error) const override { return real_.NotFound(error); }
   bool AccessDenied(int error) const override { return real_.AccessDenied(error); }
   bool LocksRefused(int error) const override { return real_.LocksRefused(error); }

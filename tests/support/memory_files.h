@@ -44,6 +44,7 @@ class MemoryFiles final : public FileOps {
   int Remove(const char* path) override;
   int SyncFolder(const char* path) override;
   int List(const char* folder, std::vector<std::string>* names) override;
+  bool StoredName(const char*, std::string*) override { return false; }
   bool NotFound(int error) const override;
   bool AccessDenied(int error) const override { return error == EACCES; }
   bool LocksRefused(int error) const override { return error == ENOLCK; }
