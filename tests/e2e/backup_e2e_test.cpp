@@ -107,8 +107,7 @@ TEST_F(BackupE2eTest, TheBackupHasTheSavesOwnerAndNoSpecialBits) {
       skipped = true;
       continue;
     }
-    folder.Write("savegame.dbs", image.bytes);
-    std::remove(folder.File("savegame.dbs.bak").c_str());
+    FreshSave();
     const std::string save = folder.File("savegame.dbs");
     if (c.otherUser) {
       ASSERT_EQ(chown(save.c_str(), 4242, 4243), 0);

@@ -87,8 +87,7 @@ TEST_F(SaveLockE2eTest, TwoEditorsSaveOneAtATime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    folder.Write("savegame.dbs", image.bytes);
-    std::remove(folder.File("savegame.dbs.bak").c_str());
+    FreshSave();
     PtyTerminal first(SlowCopy(6000));
     const int firstRun = runs;
     PtyTerminal second(Options(false));
@@ -171,8 +170,7 @@ TEST_F(SaveLockE2eTest, WhereTheFileSystemRefusesALockTheOtherServes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    folder.Write("savegame.dbs", image.bytes);
-    std::remove(folder.File("savegame.dbs.bak").c_str());
+    FreshSave();
     PtyTerminal t(Shimmed({"KELDORAN_FAULT_FAST_WAIT=1", c.fault}));
     OpenEditor(t);
     StepAndSave(t);
@@ -238,8 +236,7 @@ TEST_F(SaveLockE2eTest, NoAcknowledgedSaveIsLost) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    folder.Write("savegame.dbs", image.bytes);
-    std::remove(folder.File("savegame.dbs.bak").c_str());
+    FreshSave();
     PtyTerminal first(c.duringTheWrite ? Shimmed({"KELDORAN_FAULT_FAST_WAIT=1", "KELDORAN_FAULT_SLOW_WRITE=3000"})
                                        : Options(false));
     const int firstRun = runs;

@@ -241,8 +241,7 @@ TEST_F(SaveSafetyE2eTest, AFailedSyncPutsTheOldRecordBackOrSaysWhatIsNotKnown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    folder.Write("savegame.dbs", image.bytes);
-    std::remove(folder.File("savegame.dbs.bak").c_str());
+    FreshSave();
     PtyTerminal t(Shimmed({"KELDORAN_FAULT_FAST_WAIT=1", c.fault}));
     OpenEditor(t);
     StepAndSave(t);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -113,6 +114,11 @@ class SaveSessionTest : public ::testing::Test {
     bytes[static_cast<std::size_t>(image.nameOffset) + 584 * static_cast<std::size_t>(member - 1) + 409] +=
         static_cast<std::uint8_t>(steps);
     return bytes;
+  }
+  // The save as the fixture made it, and no backup: a fresh row of a table.
+  void FreshSave() {
+    folder.Write("savegame.dbs", image.bytes);
+    std::remove(folder.File("savegame.dbs.bak").c_str());
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(folder.File(name)); }
   // The folder's entries, sorted.
