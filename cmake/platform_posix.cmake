@@ -61,4 +61,13 @@ if(KELDORAN_LINK_STATIC_CXX AND KELDORAN_CAN_LINK_STATIC_CXX AND NOT KELDORAN_SA
   # The C++ runtime inside the binary, as on Windows: loading and binding
   # the shared one was most of the start's time before the first paint.
   list(APPEND KELDORAN_EXECUTABLE_LINK_OPTIONS -static-libstdc++ -static-libgcc)
+  # Whatever of the runtime the program does not call left out: an archive
+  # member comes in whole for one symbol (the exceptions bring the old
+  # string's instantiations, and they std::random_device), and with it its
+  # calls into the C library, arc4random of glibc 2.36 and, on 32-bit x86,
+  # open without large files.
+  check_linker_flag(CXX "-Wl,--gc-sections" KELDORAN_LINKER_GC_SECTIONS)
+  if(KELDORAN_LINKER_GC_SECTIONS)
+    list(APPEND KELDORAN_EXECUTABLE_LINK_OPTIONS -Wl,--gc-sections)
+  endif()
 endif()
