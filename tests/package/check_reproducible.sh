@@ -15,7 +15,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/keldoran-reproducible-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-jobs=$(nproc 2>/dev/null || echo 2)
+# The first build's jobs: CMAKE_BUILD_PARALLEL_LEVEL's number, else every CPU.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 if [ -d "$source" ]; then
   archive=$scratch/keldoran-tree.tar.gz
   (cd "$source" && tar --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./sysroot \
