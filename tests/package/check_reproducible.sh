@@ -7,7 +7,8 @@
 # SOURCE: a source archive keldoran-VERSION.tar.gz, or a source tree, which is
 # packed as one first (without its build folders and sysroot/).
 # KIND: deb (this machine's Debian package), arm64, s390x, i686 (those CPUs'
-# Debian packages, from the cross builds) or windows (the zip).
+# Debian packages, from the cross builds), static, static-arm64 (the static
+# binary's archive for x86-64 and for arm64) or windows (the zip).
 set -euo pipefail
 source=$1 output=$2
 shift 2
@@ -46,6 +47,7 @@ build() {
       case "$kind" in
         deb) preset=release ;;
         arm64 | s390x | i686) options=(-DBUILD_TESTING=OFF) ;;
+        static | static-arm64) generator=TGZ ;;
         windows) generator=ZIP ;;
         *) fail "unknown kind $kind" ;;
       esac
