@@ -38,8 +38,13 @@ for file in bin/keldoran share/man/man1/keldoran.1.gz $docs; do
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libncursesw6\|libtinfo6' <<<"$depends" || fail "Depends does not name the curses library: $depends"
-# It installs on the releases that the README names for it.
-"$(dirname "$0")/check_releases.sh" "$deb" "$(dirname "$0")/../../README.md"
+# It installs on the releases that the README names for it, as it ships:
+# hardened (the sanitizers' runtimes are not for shipping).
+if [ "$hardened" = OFF ]; then
+  echo "releases: SKIPPED, this build is not one that ships (sanitizers, fuzzing or a debug build)"
+else
+  "$(dirname "$0")/check_releases.sh" "$deb" "$(dirname "$0")/../../README.md"
+fi
 
 dpkg-deb -x "$deb" "$scratch/unpacked"
 binary="$scratch/unpacked/usr/bin/keldoran"
