@@ -73,8 +73,6 @@ if(KELDORAN_LINKER_AS_NEEDED)
 endif()
 option(KELDORAN_LINK_STATIC_CXX "Link the C++ runtime into the binary (OFF for a distribution's package)" ON)
 check_linker_flag(CXX "-static-libstdc++" KELDORAN_CAN_LINK_STATIC_CXX)
-# The character set decided by the locale's name where the C library, linked
-# in, cannot load the system's locales.
 set(KELDORAN_CONSOLE_DEFINITIONS "")
 if(KELDORAN_LINK_STATIC)
   if(KELDORAN_SANITIZE OR KELDORAN_FUZZ)
@@ -89,6 +87,8 @@ if(KELDORAN_LINK_STATIC)
   else()
     list(APPEND KELDORAN_EXECUTABLE_LINK_OPTIONS -static)
   endif()
+  # The character set decided by the locale's name where the C library,
+  # linked in, cannot load the system's locales (console/posix/text_locale.cpp).
   set(KELDORAN_CONSOLE_DEFINITIONS KELDORAN_STATIC_C_LIBRARY)
 endif()
 if(KELDORAN_LINK_STATIC OR (KELDORAN_LINK_STATIC_CXX AND KELDORAN_CAN_LINK_STATIC_CXX
