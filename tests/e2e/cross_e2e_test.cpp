@@ -140,7 +140,6 @@ INSTANTIATE_TEST_SUITE_P(Cpus, CrossE2eTest, ::testing::ValuesIn(CrossBuilds()),
                            return name.empty() ? std::string("none") : name;
                          });
 
-
 // The static build: a binary that needs nothing of the system it runs on.
 // Its root is the save's folder, holding besides the save only the binary
 // and one terminfo entry, in each of the places where distributions keep
@@ -240,7 +239,7 @@ TEST_F(StaticE2eTest, AWholeSessionInAnEmptyRootIsTheDynamicBuilds) {
     EXPECT_TRUE(other.backup == native.backup) << "the backup differs";
   }
   // Each locale was a case of its own: the C locale's screens are not UTF-8's.
-  EXPECT_NE(dynamic["C"].screens, dynamic["en_US.UTF-8"].screens) << "the same screens in both locales";
+  EXPECT_TRUE(dynamic["C"].screens != dynamic["en_US.UTF-8"].screens) << "the same screens in both locales";
 }
 
 }  // namespace
