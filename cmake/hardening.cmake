@@ -58,8 +58,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Cla
   endforeach()
   unset(CMAKE_REQUIRED_FLAGS)
   # A position-independent executable only where its objects are, and only
-  # where the packager has not chosen either way.
-  if(KELDORAN_CXX_fPIE AND NOT packager_compile MATCHES "${start}-f(no-)?(pie|PIE|pic|PIC)([ \t]|$)"
+  # where the packager has not chosen either way; a static one is made
+  # position-independent by its own link (-static-pie, which -pie undoes).
+  if(KELDORAN_CXX_fPIE AND NOT KELDORAN_LINK_STATIC AND NOT packager_compile MATCHES "${start}-f(no-)?(pie|PIE|pic|PIC)([ \t]|$)"
       AND NOT packager_link MATCHES "${start}-(no-)?pie([ \t]|$)")
     check_linker_flag(CXX -pie KELDORAN_LINK_PIE)
     if(KELDORAN_LINK_PIE)

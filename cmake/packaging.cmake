@@ -88,15 +88,33 @@ if(WIN32)
   # Unpacked in the game's folder, the zip makes one folder there.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
-  install(TARGETS keldoran RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The binary's folder: Debian's, or the static binary's archive's own.
+  set(keldoran_bin_dir ${CMAKE_INSTALL_BINDIR})
+  if(KELDORAN_LINK_STATIC)
+    set(keldoran_bin_dir .)
+  endif()
+  install(TARGETS keldoran RUNTIME DESTINATION ${keldoran_bin_dir})
   # Stripped as Debian's own tools strip: the compilers' notes in .comment go too.
   if(CMAKE_STRIP)
     install(CODE "
       if(CMAKE_INSTALL_DO_STRIP)
         execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
-          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/keldoran\" COMMAND_ERROR_IS_FATAL ANY)
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${keldoran_bin_dir}/keldoran\" COMMAND_ERROR_IS_FATAL ANY)
       endif()")
   endif()
+endif()
+if(KELDORAN_LINK_STATIC)
+  # The binary for any Linux of its CPU, in one folder to unpack anywhere:
+  # beside it the manual as a page that man opens (man ./keldoran.1), the
+  # README as installed and the licence.
+  include(${PROJECT_SOURCE_DIR}/packaging/readme.cmake)
+  keldoran_installed_readme(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/doc/README.md)
+  install(FILES ${PROJECT_BINARY_DIR}/keldoran.1 ${PROJECT_BINARY_DIR}/doc/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION .)
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_PACKAGE_FILE_NAME keldoran-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-linux)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+elseif(NOT WIN32)
   # The manual and the changelog gzipped, as Debian installs them (man reads
   # either), with the copyright file in Debian's machine-readable format; it
   # holds the licence, so LICENSE itself is not installed beside it.

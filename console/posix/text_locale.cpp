@@ -36,6 +36,12 @@ bool SetUpCharacterSet() {
       utf8 = std::setlocale(LC_CTYPE, name) != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
       if (utf8) break;
     }
+#if defined(KELDORAN_STATIC_C_LIBRARY)
+    // A C library linked into the binary may read none of this system's
+    // locales (they are made for the system's own C library, or not there):
+    // the name the user set decides, as the locale would where it loads.
+    utf8 = true;
+#endif
   }
   return utf8;
 }

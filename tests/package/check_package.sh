@@ -2,10 +2,10 @@
 # Installs the build into a scratch prefix and makes its Debian package, then
 # looks inside both without touching the system: the binary, the gzipped
 # manual, the README (with nothing it links left behind), the copyright file
-# and the changelog are where Debian puts them,
-# the package's Depends were worked out from the binary, the unpacked binary
-# answers --version, lintian finds no error or warning and, in a hardened
-# build, hardening-check finds every protection.
+# and the changelog are where Debian puts them, the package's Depends were
+# worked out from the binary and admit the releases the README names, the
+# unpacked binary answers --version, lintian finds no error or warning and,
+# in a hardened build, hardening-check finds every protection.
 # Usage: check_package.sh BUILD VERSION HARDENED
 # HARDENED is OFF, or the compiler (CMake's id) of a hardened build.
 set -euo pipefail
@@ -38,6 +38,13 @@ for file in bin/keldoran share/man/man1/keldoran.1.gz $docs; do
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libncursesw6\|libtinfo6' <<<"$depends" || fail "Depends does not name the curses library: $depends"
+# It installs on the releases that the README names for it, as it ships:
+# hardened (the sanitizers' runtimes are not for shipping).
+if [ "$hardened" = OFF ]; then
+  echo "releases: SKIPPED, this build is not one that ships (sanitizers, fuzzing or a debug build)"
+else
+  "$(dirname "$0")/check_releases.sh" "$deb" "$(dirname "$0")/../../README.md"
+fi
 
 dpkg-deb -x "$deb" "$scratch/unpacked"
 binary="$scratch/unpacked/usr/bin/keldoran"

@@ -64,7 +64,7 @@ if command -v dpkg-buildflags >/dev/null; then
   configure none "$cxxflags" "$ldflags" -DCMAKE_BUILD_TYPE=None
   expect none "$compile" _FORTIFY_SOURCE 1
   expect none "$compile" -fstack-protector 1
-  cmake --build "$build" --target keldoran -j 4 >"$build.log" 2>&1 ||
+  cmake --build "$build" --target keldoran -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" >"$build.log" 2>&1 ||
     fail "the build with dpkg-buildflags failed:"$'\n'"$(cat "$build.log")"
   "$here/check_hardening.sh" "$build/keldoran" "$compiler_id"
   count=$((count + 1))

@@ -7,7 +7,8 @@
 # SOURCE: a source archive keldoran-VERSION.tar.gz, or a source tree, which is
 # packed as one first (without its build folders and sysroot/).
 # KIND: deb (this machine's Debian package), arm64, s390x, i686 (those CPUs'
-# Debian packages, from the cross builds) or windows (the zip).
+# Debian packages, from the cross builds), static, static-arm64 (the static
+# binary's archive for x86-64 and for arm64) or windows (the zip).
 set -euo pipefail
 source=$1 output=$2
 shift 2
@@ -15,7 +16,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/keldoran-reproducible-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-jobs=$(nproc 2>/dev/null || echo 2)
+# The first build's jobs: CMAKE_BUILD_PARALLEL_LEVEL's number, else every CPU.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 if [ -d "$source" ]; then
   archive=$scratch/keldoran-tree.tar.gz
   (cd "$source" && tar --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./sysroot \
@@ -45,6 +47,7 @@ build() {
       case "$kind" in
         deb) preset=release ;;
         arm64 | s390x | i686) options=(-DBUILD_TESTING=OFF) ;;
+        static | static-arm64) generator=TGZ ;;
         windows) generator=ZIP ;;
         *) fail "unknown kind $kind" ;;
       esac
