@@ -451,8 +451,15 @@ Captured RunWithoutTerminal(const std::string& folder, const std::vector<std::st
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
-  while (open > 0 && poll(fds, 2, 10000) > 0) {
-    for (int i = 0; i < 2; ++i) {
+  int status = 0;
+  bool ended = false;
+  // Until both pipes close, or the program has ended and nothing more comes
+  // (a process it started, as wine starts its server, may hold them open),
+  // or nothing comes for ten seconds.
+  for (int quietMs = 0; open > 0 && quietMs < 10000;) {
+    const int ready = poll(fds, 2, 50);
+    quietMs = ready > 0 ? 0 : quietMs + 50;
+    for (int i = 0; ready > 0 && i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[512];
       ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
@@ -464,9 +471,13 @@ Captured RunWithoutTerminal(const std::string& folder, const std::vector<std::st
         --open;
       }
     }
+    if (ready <= 0 && ended) break;
+    ended = ended || waitpid(child, &status, WNOHANG) == child;
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  for (pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+  if (!ended) waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
