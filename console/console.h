@@ -82,9 +82,10 @@ class ConsoleDevice {
   // Gives the display back in the modes it had, the last screen visible and
   // the cursor where the model has it.
   virtual void Restore(const Screen&) {}
-  // After Restore, for words that follow on standard output or error: the
-  // cursor to a fresh line below the last row the screen uses, so that they
-  // cover none of it (the screen scrolls up where that is its last row).
+  // After Restore, for what follows at any end (words on standard output or
+  // error, the shell's prompt): the cursor to a fresh line below the last
+  // row the screen uses, so that it covers none of it (the screen scrolls up
+  // where that is its last row).
   virtual void StepBelow() {}
 };
 

@@ -75,8 +75,9 @@ struct CallSite {
 // the line on standard error. The file is the failure's own (IoFailure::path).
 struct CallSiteInfo {
   CallSite site;
-  const char* doing;  // what the program was doing, as the user sees it
-  const char* call;   // the system call, for the manual
+  const char* doing;        // what the program was doing, as the user sees it
+  const char* call;         // the system call, for the manual
+  const char* windowsCall;  // Windows' own, for its manual; null where Windows makes none
 };
 
 // Every call site the report can name, in the order of the manual's table.

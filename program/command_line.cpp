@@ -11,17 +11,19 @@
 
 namespace {
 
-// The usage text; the interrupt key and the manual differ between the platforms.
+// The usage text; the program's name, the interrupt key, the case of names,
+// the console and the manual differ between the platforms.
 std::string Usage() {
   const std::string key = keldoran::kInterruptKey;
-  return "Usage: keldoran [--] [FOLDER]\n"
-         "       keldoran --help | --version\n"
+  const std::string name = keldoran::kProgramName;
+  const std::string help = keldoran::kHelpOptions;
+  return "Usage: " + name + " [--] [FOLDER]\n"
+         "       " + name + " --help | --version\n"
          "\n"
          "A full-screen character editor for the save file of Crusaders of the Dark\n"
          "Savant. It works in FOLDER, the game's folder (by default the current one), on\n"
          "savegame.dbs (read and written in place) and equiplis.dat (the item names, only\n"
-         "read). As DOS does, a file whose name differs only in case is taken where the\n"
-         "name itself is not there (SAVEGAME.DBS), and the backup is that name plus .bak.\n"
+         "read). " + keldoran::kCaseRule +
          "Type the name of the first member of the party exactly as the game stores it,\n"
          "in capitals, and press Enter.\n"
          "\n"
@@ -34,15 +36,15 @@ std::string Usage() {
          "  Tab                 choose another party member (Up, Down, then Enter;\n"
          "                      unsaved changes are dropped)\n"
          "  End                 leave the editor (unsaved changes are dropped)\n"
-         "  " + key + std::string(20 - key.size(), ' ') + "break off at once\n"
+         "  " + key + std::string(20 - key.size(), ' ') + "break off at once" + keldoran::kInterruptKeyNote +
          "The letters with the same codes act as these keys: H P I Q K M s t R O.\n"
          "\n"
          "Exit status: 0 at a normal end, 255 after " + key + ", the error code after a\n"
          "runtime error report (2 file not found, 5 access denied, 33 the save file\n"
-         "locked by another program, 101 disk full), 1 when the terminal cannot be\n"
+         "locked by another program, 101 disk full), 1 when the " + keldoran::kScreenName + " cannot be\n"
          "used, 2 for a wrong argument or FOLDER.\n"
          "\n"
-         "  -h, --help          show this text and exit\n"
+         "  " + help + std::string(20 - help.size(), ' ') + "show this text and exit\n"
          "  -V, --version       show the version and exit\n"
          "  --                  end of the options: FOLDER may then start with -\n"
          "\n" +
@@ -67,6 +69,8 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
     const char* argument = argv[i];
     if (options && std::strcmp(argument, "--") == 0) {
       options = false;
+    } else if (options && IsSystemHelpSwitch(argument)) {
+      if (asked == nullptr) asked = "--help";
     } else if (options && argument[0] == '-' && argument[1] != '\0') {
       if (!Is(argument, "-h", "--help") && !Is(argument, "-V", "--version")) {
         WriteToStream(stderr, "keldoran: unknown argument '" + shown(argument) + "'; try 'keldoran --help'.\n");

@@ -32,7 +32,10 @@ int main(int argc, char** argv) {
   SystemFileOps files;
   Ending ending = RunToTheEnd(console, files);
   device->Restore(console.screen);
-  if (!ending.report.empty() || !ending.words.empty()) device->StepBelow();
+  // Every end leaves the prompt that follows, and any words, below the kept
+  // screen: after the closing screen's Enter the cursor is there already;
+  // after ^C, a report or a signal it may stand inside the screen.
+  device->StepBelow();
   SayWhatIsLeft(ending);
   if (ending.reported) {
     std::fflush(stdout);

@@ -7,8 +7,21 @@
 namespace keldoran {
 
 // The words of the command line's help that differ between the platforms.
+extern const char* const kProgramName;   // as the user types it
 extern const char* const kInterruptKey;  // the key that breaks off at once
+// What follows "break off at once" on the key's line, up to its line end:
+// on Windows, which keys give it where the keyboard has no Break key.
+extern const char* const kInterruptKeyNote;
+extern const char* const kScreenName;    // what the program runs in: the terminal, the console
+// Lines of the help on how the game files' names are found whatever their
+// case, each ending in its line end; the first follows "read). ".
+extern const char* const kCaseRule;
+extern const char* const kHelpOptions;   // the options that ask for the help
 extern const char* const kManualLine;    // where the manual is, with its line end
+
+// Whether an argument is the system's own way of asking for the help
+// (Windows' /?); an option on no other system.
+bool IsSystemHelpSwitch(const char* argument);
 
 // The command line's arguments as the program takes names: on Windows in
 // UTF-8, from the command line's own wide form (argv holds them in the code
@@ -35,5 +48,8 @@ std::string MakeReadableAdvice(const std::string& file);
 std::string ClearFlagAdvice(const std::string& file, bool immutable);
 // About a folder in which no new file may be made (for the backup).
 std::string MakeFolderWritableAdvice(const std::string& folder);
+// How to give a text file whose lines end in line feeds alone the carriage
+// returns of DOS: a command to type in the game's folder.
+std::string LineEndAdvice(const std::string& file);
 
 }  // namespace keldoran

@@ -54,7 +54,12 @@ std::string NotFoundHint(std::string_view typedName, const std::string& saveFile
   return line + (small ? "; the game stores names in capitals." : ".");
 }
 
-int RunProgram(Console& console, GameFiles& files, std::string* words) {
+std::string LineEndsHint(const std::string& itemList) {
+  return "keldoran: " + itemList + " has line feeds but no carriage returns, so no item names could be shown; " +
+         "convert it: " + LineEndAdvice(itemList);
+}
+
+int RunProgram(Console& console, GameFiles& files, std::vector<std::string>* words) {
   ShowTitleScreen(console);
   std::string typedName = PromptForName(console);
   ScreenProgress searching(console);
@@ -62,13 +67,17 @@ int RunProgram(Console& console, GameFiles& files, std::string* words) {
   if (!found.nameFound) {
     WriteAt(console, "Character Not Found!!!", 29, 23, colours::kBlinkingWhite);
     WaitForEnter(console);
-    if (words != nullptr) *words = NotFoundHint(typedName, files.saveFile, LocaleUsesUtf8());
+    if (words != nullptr) words->push_back(NotFoundHint(typedName, files.saveFile, LocaleUsesUtf8()));
     return 0;
   }
   // The editor's tables are large; they live for the rest of the run.
   auto state = std::make_unique<EditorState>(console, files);
   BuildFieldTable(state->fieldTable, state->names);
-  LoadItemNames(files, state->itemNames);
+  // Said once the terminal is given back, however the run ends: the
+  // editor shows the names as they were read.
+  if (LoadItemNames(files, state->itemNames) == ItemListLineEnds::kLineFeedsOnly && words != nullptr) {
+    words->push_back(LineEndsHint(files.itemList));
+  }
   ClearScreen(console);
   LoadRoster(files, found.nameOffset, state->roster, state->currentIndex);
   ReadCharacter(files, state->roster[0].recordOffset, state->record, &state->seen);
@@ -134,10 +143,10 @@ bool ReportRuntimeError(Console& console, const IoFailure& failure) {
 Ending RunToTheEnd(Console& console, FileOps& ops) {
   Ending ending;
   GameFiles files(ops);
+  // What the run found to say on its way, after the words of its end.
+  std::vector<std::string> found;
   try {
-    std::string hint;
-    ending.status = RunProgram(console, files, &hint);
-    if (!hint.empty()) ending.words.push_back(hint);
+    ending.status = RunProgram(console, files, &found);
   } catch (const IoFailure& failure) {
     ending.status = failure.code;
     ending.reported = true;
@@ -163,6 +172,7 @@ Ending RunToTheEnd(Console& console, FileOps& ops) {
     }
     ending.words = {line};
   }
+  ending.words.insert(ending.words.end(), found.begin(), found.end());
   return ending;
 }
 

@@ -21,9 +21,14 @@ void ShowTitleScreen(Console& console);
 std::string PromptForName(Console& console);
 void ShowClosingScreen(Console& console);
 
-// Title to closing screen; returns the exit status of a normal end, and in
-// *words what is to be said on standard error once the terminal is given back.
-int RunProgram(Console& console, GameFiles& files, std::string* words = nullptr);
+// Title to closing screen; returns the exit status of a normal end. Adds to
+// *words, as it finds them, the lines to be said on standard error once the
+// terminal is given back, whichever way the run ends.
+int RunProgram(Console& console, GameFiles& files, std::vector<std::string>* words = nullptr);
+
+// The line after a run whose item list has line feeds but no carriage
+// return, so that no item had a name: which file, and how to convert it.
+std::string LineEndsHint(const std::string& itemList);
 
 // The line after "Character Not Found!!!": which name was searched for (in
 // the locale's encoding, UTF-8 or not, as the screen showed it) in which
@@ -46,7 +51,8 @@ struct Ending {
   int status = 0;
   int signal = 0;
   std::string report;  // the runtime error report the screen could not show
-  // The failure in words, or the hint after a name not found, for standard
+  // The failure in words, the hint after a name not found, and what the run
+  // found on its way (an item list with line feeds only), for standard
   // error: one line each, a name's line break in it shown escaped.
   std::vector<std::string> words;
   bool reported = false;  // a runtime error report ended the run

@@ -56,9 +56,13 @@ class TemporaryCopy {
 
 void MakeBackup(OpenFile& save, const std::string& backupName) {
   FileOps& files = save.ops();
-  const std::int64_t size = save.Size();
+  // The save's own calls for its backup are the backup's, whatever the save
+  // was opened for, so that a failure there names what was being done.
+  auto checkSave = [&](int error, Call call) { CheckIo(error, CallSite{Activity::kBackupRead, call}, save.path()); };
+  std::int64_t size = 0;
+  checkSave(files.Size(save.fd(), &size), Call::kSize);
   FileMode mode;
-  save.Check(files.Permissions(save.fd(), &mode), Call::kAccess);
+  checkSave(files.Permissions(save.fd(), &mode), Call::kAccess);
 
   // Created for its owner alone, the copy gets the save's owner and group
   // before the save's bits and access list, so that it never grants anyone
@@ -72,7 +76,7 @@ void MakeBackup(OpenFile& save, const std::string& backupName) {
   for (std::int64_t at = 0; at < end;) {
     std::int64_t start = 0;
     std::int64_t stop = 0;
-    save.Check(files.NextData(save.fd(), at, end, &start, &stop), Call::kExtents);
+    checkSave(files.NextData(save.fd(), at, end, &start, &stop), Call::kExtents);
     for (at = start; at < stop;) {
       CheckTermination();
       std::size_t copied = 0;

@@ -26,7 +26,13 @@ class TextReader {
     }
     return buffer_[position_];
   }
-  void Take() { ++position_; }
+  void Take() {
+    const std::uint8_t taken = buffer_[position_++];
+    carriageReturns_ = carriageReturns_ || taken == kCarriageReturn;
+    lineFeeds_ = lineFeeds_ || taken == kLineFeed;
+  }
+  // Whether the bytes taken so far hold line feeds but no carriage return.
+  bool LineFeedsOnly() const { return lineFeeds_ && !carriageReturns_; }
   bool AtEndOfList() {
     int next = Peek();
     return next == kEndOfFile || next == kEndOfList;
@@ -38,11 +44,13 @@ class TextReader {
   std::int64_t offset_ = 0;
   std::size_t length_ = 0;
   std::size_t position_ = 0;
+  bool carriageReturns_ = false;
+  bool lineFeeds_ = false;
 };
 
 }  // namespace
 
-void LoadItemNames(GameFiles& files, ItemNameTable& table) {
+ItemListLineEnds LoadItemNames(GameFiles& files, ItemNameTable& table) {
   OpenFile file(files.ops, &files.itemList, false, Activity::kItemList);
   TextReader reader(file);
   for (std::string& name : table) name.clear();
@@ -64,6 +72,7 @@ void LoadItemNames(GameFiles& files, ItemNameTable& table) {
     }
   }
   file.Close();
+  return reader.LineFeedsOnly() ? ItemListLineEnds::kLineFeedsOnly : ItemListLineEnds::kCarriageReturns;
 }
 
 }  // namespace keldoran

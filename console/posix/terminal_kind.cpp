@@ -18,6 +18,8 @@ struct Needs {
   bool erasesInBackground = false;  // clears in the background colour set, though the entry has no bce
   bool directColour = false;        // draws 24-bit colour, though the entry cannot say so
   bool colours256 = false;          // draws the 256-colour palette, though the entry says fewer
+  bool etermCube = false;           // its 256-colour palette has Eterm's cube
+  bool blinkShowsAsBackground = false;
   bool tellsCursorBlink = false;
 };
 
@@ -61,6 +63,12 @@ constexpr Family kFamilies[] = {
     {Seen::kTermStarts, "xterm", {.colours256 = true, .tellsCursorBlink = true}, Announced::kByXtermVersion},
     {Seen::kTermStarts, "xterm", {.colours256 = true}, Announced::kByMlterm},
     {Seen::kTermStarts, "mlterm", {.colours256 = true}, Announced::kByMlterm},
+    // Eterm on its own entries (Eterm, Eterm-color: 8 colours) draws its
+    // bright half, in bold, in colours of its own (dark grey #333333 barely
+    // shows on black, brown is yellow, light blue is pure blue), but its
+    // 256-colour palette holds the PC's colours, on a cube of its own. It
+    // draws blink as a bright background, without blinking.
+    {Seen::kTermStarts, "Eterm", {.colours256 = true, .etermCube = true, .blinkShowsAsBackground = true}},
     {Seen::kColourTermIs, "truecolor", {.directColour = true}},
     {Seen::kColourTermIs, "24bit", {.directColour = true}},
 };
@@ -82,6 +90,8 @@ Needs NeedsOf(const TerminalEnvironment& environment) {
     all.erasesInBackground |= family.needs.erasesInBackground;
     all.directColour |= family.needs.directColour;
     all.colours256 |= family.needs.colours256;
+    all.etermCube |= family.needs.etermCube;
+    all.blinkShowsAsBackground |= family.needs.blinkShowsAsBackground;
     all.tellsCursorBlink |= family.needs.tellsCursorBlink;
   }
   return all;
@@ -126,6 +136,13 @@ TerminalKind DescribeTerminal(const TerminalEnvironment& environment, bool utf8)
     kind.palette = Palette::k16;
   } else if (kind.colours > 0) {
     kind.palette = Palette::k8;
+  }
+  if (needs.etermCube) kind.cube = Cube::kEterm;
+  kind.blinkShowsAsBackground = needs.blinkShowsAsBackground;
+  // Without colours the selected value would show only by the cursor. Not
+  // on a terminal where a mode takes a cell of its own (magic cookies).
+  if (kind.colours == 0 && magic_cookie_glitch < 1) {
+    kind.lightRedMark = enter_standout_mode != nullptr ? enter_standout_mode : enter_bold_mode;
   }
   kind.autoMarginGlitch = auto_right_margin && !eat_newline_glitch;
   kind.backColourErase = back_color_erase || needs.erasesInBackground;

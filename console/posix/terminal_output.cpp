@@ -29,6 +29,12 @@ constexpr std::uint8_t kPcRgb[16][3] = {
 // The nearest of the 256-colour palette's fixed colours (the cube and the grey
 // ramp, not the first sixteen, which the user's theme may have changed).
 constexpr int k256OfPc[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+// The same in Eterm's cube, where they are the PC's colours, but that its
+// lightest level is 0xD4, not 0xFF.
+constexpr int kEterm256OfPc[16] = {16, 20, 40, 44, 160, 164, 172, 188, 102, 105, 120, 123, 210, 213, 228, 231};
+
+// The PC's light red: the selected value's colour.
+constexpr int kLightRed = 12;
 
 const char* const kTooSmall = "KELDORAN needs a terminal of at least 80 columns and 25 rows.";
 
@@ -124,14 +130,16 @@ void TerminalOutput::AppendColour(bool background, int pc) {
       out_ += std::to_string(rgb[0]) + ';' + std::to_string(rgb[1]) + ';' + std::to_string(rgb[2]) + 'm';
       return;
     }
-    case Palette::k256:
+    case Palette::k256: {
+      const int index = (kind_.cube == Cube::kEterm ? kEterm256OfPc : k256OfPc)[pc & 15];
       if (kind_.colours < 256) {
         // The entry's own sequence counts only its 8 or 16 colours.
-        out_ += (background ? "\x1b[48;5;" : "\x1b[38;5;") + std::to_string(k256OfPc[pc & 15]) + 'm';
+        out_ += (background ? "\x1b[48;5;" : "\x1b[38;5;") + std::to_string(index) + 'm';
       } else {
-        out_ += Parameters(background ? set_a_background : set_a_foreground, k256OfPc[pc & 15]);
+        out_ += Parameters(background ? set_a_background : set_a_foreground, index);
       }
       return;
+    }
     case Palette::k16:
     case Palette::k8: {
       int ansi = kAnsiOfPc[pc & 7];
@@ -143,20 +151,25 @@ void TerminalOutput::AppendColour(bool background, int pc) {
 }
 
 void TerminalOutput::SetPen(const Cell& cell) {
-  Pen wanted{cell.attribute & 0x7F, (cell.attribute & kBlinkBit) != 0};
+  const bool ink = !ShowsNoForeground(cell.character);
   // On a PC a blinking blank looks like a blank; terminals that draw blink as
-  // a bright background would show a grey block. The model keeps its blink.
-  if (ShowsNoForeground(cell.character)) wanted.blink = false;
-  if (pen_.foreground == wanted.foreground && pen_.blink == wanted.blink) return;
+  // a bright background would show a grey block, and where they draw all
+  // blinking text so, it shows steady. The model keeps its blink.
+  Pen wanted{cell.attribute & 0x7F, (cell.attribute & kBlinkBit) != 0 && ink && !kind_.blinkShowsAsBackground};
+  // Without colours, the ink of light red (the selected value) is marked,
+  // as the PC's light red stands out; its blanks stay blank.
+  wanted.marked = ink && kind_.lightRedMark != nullptr && (wanted.foreground & 0x0F) == kLightRed;
+  if (pen_.foreground == wanted.foreground && pen_.blink == wanted.blink && pen_.marked == wanted.marked) return;
   // With 8 colours the bright half is shown in bold.
   auto bold = [&](const Pen& pen) { return kind_.palette == Palette::k8 && (pen.foreground & 0x08) != 0; };
   const bool reset = pen_.foreground < 0 || (bold(pen_) && !bold(wanted)) || (pen_.blink && !wanted.blink) ||
-                     (pen_.foreground & 0x70) != (wanted.foreground & 0x70);
+                     (pen_.marked && !wanted.marked) || (pen_.foreground & 0x70) != (wanted.foreground & 0x70);
   if (reset) {
     Append(out_, exit_attribute_mode);
     AppendColour(true, (wanted.foreground >> 4) & 7);
   }
   if (bold(wanted) && (reset || !bold(pen_))) Append(out_, enter_bold_mode);
+  if (wanted.marked && (reset || !pen_.marked)) Append(out_, kind_.lightRedMark);
   if (wanted.blink && (reset || !pen_.blink)) Append(out_, enter_blink_mode);
   if (reset || (pen_.foreground & 0x0F) != (wanted.foreground & 0x0F)) AppendColour(false, wanted.foreground & 0x0F);
   pen_ = wanted;

@@ -38,6 +38,7 @@ class TerminalOutput {
   struct Pen {
     int foreground = -1;  // PC colour; -1: not known
     bool blink = false;
+    bool marked = false;  // in the mark of light red, on a terminal without colours
   };
   // What a clear leaves: cells blank in this PC background, or:
   static constexpr int kClearShowsDefault = -1;  // the terminal's own background

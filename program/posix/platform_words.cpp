@@ -2,8 +2,18 @@
 
 namespace keldoran {
 
+const char* const kProgramName = "keldoran";
 const char* const kInterruptKey = "Ctrl+\\";
+const char* const kInterruptKeyNote = "\n";
+const char* const kScreenName = "terminal";
+const char* const kCaseRule =
+    "As DOS does, a file whose name differs only in case is taken where the\n"
+    "name itself is not there (SAVEGAME.DBS), and the backup is that name plus .bak.\n";
+const char* const kHelpOptions = "-h, --help";
 const char* const kManualLine = "The manual: man keldoran\n";
+
+// "/?" names a folder here.
+bool IsSystemHelpSwitch(const char*) { return false; }
 
 namespace {
 
@@ -38,6 +48,11 @@ std::string ClearFlagAdvice(const std::string& file, bool immutable) {
 
 std::string MakeFolderWritableAdvice(const std::string& folder) {
   return "make it writable (chmod u+w " + ShellWord(folder) + "); a game copied from a CD has a read-only folder too";
+}
+
+std::string LineEndAdvice(const std::string& file) {
+  const std::string name = ShellWord(file);
+  return "unix2dos " + name + " (or: sed -i 's/$/\\r/' " + name + ")";
 }
 
 }  // namespace keldoran

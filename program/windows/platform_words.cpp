@@ -1,9 +1,23 @@
 #include "program/platform.h"
 
+#include <cstring>
+
 namespace keldoran {
 
+const char* const kProgramName = "keldoran.exe";
 const char* const kInterruptKey = "Ctrl+Break";
+// Laptops give Ctrl+Break through their Fn key, each maker its own way.
+const char* const kInterruptKeyNote =
+    " (on a laptop without a Break key, try\n"
+    "                      Ctrl+Fn+B, Ctrl+Fn+Pause or Ctrl+Scroll Lock)\n";
+const char* const kScreenName = "console";
+const char* const kCaseRule =
+    "Windows finds a name whatever its case (SAVEGAME.DBS), and the backup is\n"
+    "the save's name as the folder holds it, plus .bak.\n";
+const char* const kHelpOptions = "-h, --help, /?";
 const char* const kManualLine = "The manual: keldoran.html, in the zip beside keldoran.exe\n";
+
+bool IsSystemHelpSwitch(const char* argument) { return std::strcmp(argument, "/?") == 0; }
 
 std::string MakeWritableAdvice(const std::string& file, const std::string& readOnlyFolder) {
   if (!readOnlyFolder.empty()) {
@@ -24,6 +38,12 @@ std::string ClearFlagAdvice(const std::string&, bool) { return ""; }
 
 std::string MakeFolderWritableAdvice(const std::string& folder) {
   return "clear its Read-only property (attrib -r \"" + folder + "\"), or copy the game to a folder of your own";
+}
+
+// PowerShell, which every Windows has, rewrites the lines with CR LF; the
+// console's code page (OEM) keeps every byte of the names as it is.
+std::string LineEndAdvice(const std::string& file) {
+  return "powershell -c \"(Get-Content -Encoding Oem " + file + ") | Set-Content -Encoding Oem " + file + "\"";
 }
 
 }  // namespace keldoran

@@ -219,7 +219,10 @@ TEST_F(EditorE2eTest, InterruptDuringTheEditorEndsWith255AndSavesNothing) {
   Keys(t, {xterm::kDown, xterm::kRight});
   t.Send(xterm::kInterrupt);
   EXPECT_EQ(t.WaitExit(), 255);
-  EXPECT_EQ(t.Text(2, 13, 18), "^CMALE");  // at the cursor, over the value of field 2
+  // At the cursor, over the value of field 2; then, below the editor's last
+  // row, the screen scrolls up once.
+  EXPECT_EQ(t.Text(1, 13, 18), "^CMALE");
+  EXPECT_EQ(t.Text(24, 3, 24), "(CTRL) ARROW KEYS EDIT");
   EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
 }
 
@@ -436,7 +439,7 @@ TEST_F(EditorE2eTest, TheInterruptKeyDuringTheSaveWaitActsAtTheNextWrite) {
   t.Settle(300);
   EXPECT_FALSE(t.Exited());
   EXPECT_EQ(t.WaitExit(6000), 255);
-  EXPECT_EQ(t.Text(23, 36, 43), "      ^C");
+  EXPECT_EQ(t.Text(22, 36, 43), "      ^C");  // row 23, the screen scrolled up once
   Bytes expected = image.bytes;
   SetI32(expected.data() + Offset(1) + record::kGold, 45730);
   EXPECT_EQ(folder.Read("savegame.dbs"), expected);

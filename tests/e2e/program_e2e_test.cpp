@@ -125,6 +125,114 @@ TEST_F(ProgramE2eTest, EveryTerminationSignalEndsItPromptlyAndRestoresTheTermina
   }
 }
 
+// After every end the shell's next line starts on a fresh line below the
+// last row the kept screen uses, where the words on standard error would
+// start too: after the editor, whose last row is in use, the screen scrolls
+// up once, every row of it whole. The shell here prints the program's status
+// once it has ended (and lets a SIGTERM to the group reach only the program).
+TEST_F(ProgramE2eTest, AfterEveryEndTheShellGoesOnBelowTheKeptScreen) {
+  struct Case {
+    const char* name;
+    std::function<void(PtyTerminal&)> end;
+    int status;     // the program's, as the shell tells it
+    int row;        // where the shell's line starts
+    int above;      // the row above it, and what it shows from column 1
+    std::string shows;
+  };
+  auto editor = [](PtyTerminal& t) {
+    t.Send("TAVISH\r");
+    ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  };
+  const std::string help = "  (CTRL) ARROW KEYS EDIT";
+  const Case cases[] = {
+      {"the closing screen",
+       [&](PtyTerminal& t) {
+         editor(t);
+         t.Send(xterm::kEnd);
+         ASSERT_TRUE(t.WaitForText(20, 50, "Thank You.."));
+         t.Send("\r");
+       },
+       0, 21, 20, std::string(49, ' ') + "Thank You.."},
+      {"a runtime error at the prompt",
+       [&](PtyTerminal& t) {
+         std::remove(folder.File("savegame.dbs").c_str());
+         t.Send("TAVISH\r");
+       },
+       2, 24, 23, std::string(34, ' ') + "PLEASE WAITRuntime error 002 at 0010:0001."},
+      {"a runtime error in the editor",
+       [&](PtyTerminal& t) {
+         editor(t);
+         std::remove(folder.File("savegame.dbs").c_str());
+         t.Send(xterm::kInsert);
+       },
+       2, 25, 24, help},
+      {"the interrupt key in the editor",
+       [&](PtyTerminal& t) {
+         editor(t);
+         t.Send(xterm::kInterrupt);
+       },
+       255, 25, 24, help},
+      {"SIGTERM in the editor",
+       [&](PtyTerminal& t) {
+         editor(t);
+         t.SignalGroup(SIGTERM);
+       },
+       128 + SIGTERM, 25, 24, help},
+      {"SIGTERM at the prompt",
+       [&](PtyTerminal& t) {
+         t.Send("TAV");
+         ASSERT_TRUE(t.WaitForText(21, 13, "TAV"));
+         t.SignalGroup(SIGTERM);
+       },
+       128 + SIGTERM, 22, 21, "    ----->: TAV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sample::WriteSample(folder.path(), sample::Options{}));
+    PtyOptions options = Options();
+    options.shellCommand = "trap : TERM; \"$0\" 2>/dev/null; printf 'ended %s' $?";
+    PtyTerminal t(options);
+    ASSERT_TRUE(WaitForPrompt(t));
+    c.end(t);
+    EXPECT_EQ(t.WaitExit(), 0);
+    const std::string ended = "ended " + std::to_string(c.status);
+    int row = 25;
+    while (row > 1 && t.Text(row, 1, static_cast<int>(ended.size())) != ended) --row;
+    EXPECT_EQ(row, c.row) << t.Row(row);
+    EXPECT_EQ(t.Text(c.above, 1, static_cast<int>(c.shows.size())), c.shows);
+    ExpectModesRestored(t);
+  }
+}
+
+// An item list whose lines end in line feeds alone (as an unpacker may leave
+// it) names no item, as the game's own reading of it would; after the end,
+// once the terminal is given back, one line on standard error says so and
+// how to convert it.
+TEST_F(ProgramE2eTest, AnItemListWithLineFeedsOnlyIsNamedOnStandardErrorAfterTheEnd) {
+  std::string list;
+  for (const char* name : {"NONE", "LONGSWORD", "DAGGER"}) list += std::string(name) + "\n";
+  folder.Write("equiplis.dat", list);
+  int error[2];
+  ASSERT_EQ(pipe(error), 0);
+  PtyOptions options = Options();
+  options.errorFd = error[1];
+  PtyTerminal t(options);
+  close(error[1]);
+  ASSERT_TRUE(WaitForPrompt(t));
+  t.Send("TAVISH\r");
+  ASSERT_TRUE(t.WaitForText(25, 3, "(CTRL) ARROW KEYS EDIT"));
+  t.Send(xterm::kEnd);
+  ASSERT_TRUE(t.WaitForText(20, 50, "Thank You.."));
+  t.Send("\r");
+  EXPECT_EQ(t.WaitExit(), 0);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t got; (got = read(error[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+  close(error[0]);
+  EXPECT_EQ(said, "keldoran: equiplis.dat has line feeds but no carriage returns, so no item names could be shown; "
+                  "convert it: unix2dos equiplis.dat (or: sed -i 's/$/\\r/' equiplis.dat)\n");
+}
+
 TEST_F(ProgramE2eTest, RuntimeErrorReportForAMissingSaveFile) {
   std::remove(folder.File("savegame.dbs").c_str());
   PtyTerminal t(Options());

@@ -51,15 +51,19 @@ int PcOfRgb(int red, int green, int blue) {
 }
 
 // A colour of a cell as the PC colour it stands for: ANSI's sixteen, the
-// 256-colour palette's cube and greys, or 24-bit.
-int PcOfColour(const VTermColor& colour, bool bold) {
+// 256-colour palette's cube (xterm's, or Eterm's, whose levels 85, 170 and
+// 212 stand for the PC's 0x55, 0xAA and 0xFF, 42 and 127 for none) and
+// greys, or 24-bit.
+int PcOfColour(const VTermColor& colour, bool bold, bool etermCube) {
   if (VTERM_COLOR_IS_INDEXED(&colour)) {
     int index = colour.indexed.idx;
     if (index < 16) return PcOfAnsi(index < 8 && bold ? index + 8 : index);
     static const int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    static const int kEtermLevels[6] = {0, 42, 85, 127, 170, 255};
+    const int* levels = etermCube ? kEtermLevels : kLevels;
     if (index >= 232) return PcOfRgb(8 + 10 * (index - 232), 8 + 10 * (index - 232), 8 + 10 * (index - 232));
     index -= 16;
-    return PcOfRgb(kLevels[index / 36], kLevels[index / 6 % 6], kLevels[index % 6]);
+    return PcOfRgb(levels[index / 36], levels[index / 6 % 6], levels[index % 6]);
   }
   return PcOfRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
 }
@@ -126,7 +130,10 @@ void PtyTerminal::Answer(std::chrono::steady_clock::time_point now) {
 }
 
 PtyTerminal::PtyTerminal(const PtyOptions& options)
-    : answers_(options.answers), asked_(options.answers.size(), false), columns_(options.columns) {
+    : answers_(options.answers),
+      asked_(options.answers.size(), false),
+      columns_(options.columns),
+      etermCube_(options.etermCube) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.ptyRows != 0 ? options.ptyRows : options.rows);
   size.ws_col = static_cast<unsigned short>(options.ptyColumns != 0 ? options.ptyColumns : options.columns);
@@ -352,6 +359,8 @@ void PtyTerminal::ResizePty(int rows, int columns) {
 
 void PtyTerminal::Signal(int signal) { kill(child_, signal); }
 
+void PtyTerminal::SignalGroup(int signal) { kill(-child_, signal); }  // setsid made it the group's leader
+
 std::string PtyTerminal::Text(int row, int from, int to) const {
   std::string text;
   for (int column = from; column <= to; ++column) {
@@ -371,20 +380,32 @@ int PtyTerminal::Colour(int column, int row) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) return 7;
-  return PcOfColour(cell.fg, cell.attrs.bold != 0);
+  return PcOfColour(cell.fg, cell.attrs.bold != 0, etermCube_);
 }
 
 int PtyTerminal::Background(int column, int row) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) return -1;
-  return PcOfColour(cell.bg, false);
+  return PcOfColour(cell.bg, false, etermCube_);
 }
 
 bool PtyTerminal::Blink(int column, int row) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   return cell.attrs.blink != 0;
+}
+
+bool PtyTerminal::Reverse(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.attrs.reverse != 0;
+}
+
+bool PtyTerminal::Bold(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.attrs.bold != 0;
 }
 
 int PtyTerminal::CursorColumn() const { return cursorColumn_ + 1; }
@@ -396,13 +417,16 @@ termios PtyTerminal::Modes() const {
   return modes;
 }
 
-Captured RunWithoutTerminal(const std::string& folder, const std::vector<std::string>& arguments) {
+Captured RunWithoutTerminal(const std::string& folder, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& command) {
   int outPipe[2];
   int errPipe[2];
   Captured result;
   if (pipe(outPipe) != 0) return result;
   if (pipe(errPipe) != 0) return result;
   std::vector<char*> argv{const_cast<char*>("keldoran")};
+  if (!command.empty()) argv.clear();
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t child = fork();
@@ -415,7 +439,11 @@ Captured RunWithoutTerminal(const std::string& folder, const std::vector<std::st
     close(errPipe[0]);
     if (chdir(folder.c_str()) != 0) _exit(126);
     setsid();  // no controlling terminal either
-    execv(KELDORAN_BINARY, argv.data());
+    if (!command.empty()) {
+      execvp(argv[0], argv.data());
+    } else {
+      execv(KELDORAN_BINARY, argv.data());
+    }
     _exit(127);
   }
   close(outPipe[1]);
@@ -423,8 +451,15 @@ Captured RunWithoutTerminal(const std::string& folder, const std::vector<std::st
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
-  while (open > 0 && poll(fds, 2, 10000) > 0) {
-    for (int i = 0; i < 2; ++i) {
+  int status = 0;
+  bool ended = false;
+  // Until both pipes close, or the program has ended and nothing more comes
+  // (a process it started, as wine starts its server, may hold them open),
+  // or nothing comes for ten seconds.
+  for (int quietMs = 0; open > 0 && quietMs < 10000;) {
+    const int ready = poll(fds, 2, 50);
+    quietMs = ready > 0 ? 0 : quietMs + 50;
+    for (int i = 0; ready > 0 && i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[512];
       ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
@@ -436,9 +471,13 @@ Captured RunWithoutTerminal(const std::string& folder, const std::vector<std::st
         --open;
       }
     }
+    if (ready <= 0 && ended) break;
+    ended = ended || waitpid(child, &status, WNOHANG) == child;
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  for (pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+  if (!ended) waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

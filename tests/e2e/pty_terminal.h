@@ -72,6 +72,9 @@ struct PtyOptions {
   std::vector<std::string> launcherArguments;
   // The emulator's answers, in place of libvterm's own to those questions.
   std::vector<Answer> answers;
+  // The 256-colour palette's cube read as Eterm draws it (levels 255/6
+  // apart, the top one standing for the PC's 255), not as xterm does.
+  bool etermCube = false;
 };
 
 class PtyTerminal {
@@ -103,6 +106,8 @@ class PtyTerminal {
   // Changes only the size the program is told, not what is shown.
   void ResizePty(int rows, int columns);
   void Signal(int signal);
+  // To the program's whole process group: a shell that runs it, and it.
+  void SignalGroup(int signal);
   // Sets the terminal's modes, as a shell does while the program is stopped.
   void SetModes(const termios& modes);
   // Sets or clears O_NONBLOCK on the terminal's file description, which the
@@ -130,6 +135,8 @@ class PtyTerminal {
   int Colour(int column, int row) const;
   int Background(int column, int row) const;
   bool Blink(int column, int row) const;
+  bool Reverse(int column, int row) const;
+  bool Bold(int column, int row) const;
   int CursorColumn() const;
   int CursorRow() const;
   bool CursorVisible() const { return cursorVisible_; }
@@ -165,6 +172,7 @@ class PtyTerminal {
   bool exited_ = false;
   int status_ = -1;
   int columns_;
+  bool etermCube_ = false;
   termios startModes_{};
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -187,6 +195,9 @@ struct Captured {
   std::string out;
   std::string err;
 };
-Captured RunWithoutTerminal(const std::string& folder, const std::vector<std::string>& arguments = {});
+// The program is the test's own build, or what the command names (its first
+// word looked for on PATH: "wine", then the exe and the starter's options).
+Captured RunWithoutTerminal(const std::string& folder, const std::vector<std::string>& arguments = {},
+                            const std::vector<std::string>& command = {});
 
 }  // namespace keldoran::testing

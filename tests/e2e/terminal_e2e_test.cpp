@@ -218,6 +218,117 @@ TEST_F(TerminalE2eTest, EightColourTerminalsShowTheBrightHalfInBold) {
   EXPECT_EQ(t.WaitExit(), 255);
 }
 
+// One session, the same keys on every terminal: the screens it shows on the
+// way (the title, the editor, the first equipment slot with its item's name,
+// a refused step's blinking ERROR!!!, the chooser's blinking highlight, the
+// closing screen), each once it has settled.
+std::vector<std::string> SessionScreens(PtyTerminal& t, const std::function<std::string(const PtyTerminal&)>& shot) {
+  std::vector<std::string> shots;
+  if (!t.WaitForText(21, 5, "----->: ")) return shots;
+  shots.push_back(shot(t));
+  std::string toFirstSlot;  // field 2 to field 36
+  for (int i = 0; i < 34; ++i) toFirstSlot += xterm::kDown;
+  const std::string steps[] = {"TAVISH\r", xterm::kDown, toFirstSlot, xterm::kPgDn, xterm::kCtrlRight,
+                               xterm::kTab, xterm::kEnter, xterm::kEnd};
+  for (const std::string& keys : steps) {
+    const std::size_t before = t.BytesReceived();
+    t.Send(keys);
+    t.WaitFor([&] { return t.BytesReceived() > before; }, 5000);
+    t.Settle(200);
+    shots.push_back(shot(t));
+  }
+  t.Send("\r");
+  return shots;
+}
+
+// Eterm (TERM=Eterm: 8 colours) draws its bright half, in bold, in colours
+// of its own, and blink as a grey background without blinking: it gets its
+// own 256-colour palette, whose cube holds the PC's colours, and no blink.
+// Every cell shows the colour it has on xterm-256color, blinking text
+// steady; no bold, blink or 8-colour sequence is sent.
+TEST_F(TerminalE2eTest, EtermShowsTheSixteenColoursFromItsOwnPaletteAndBlinkSteady) {
+  auto steady = [](const PtyTerminal& t) {
+    std::string shot = t.Snapshot();
+    std::replace(shot.begin(), shot.end(), '*', ' ');
+    return shot;
+  };
+  PtyTerminal reference(Options());
+  const std::vector<std::string> expected = SessionScreens(reference, steady);
+  EXPECT_EQ(reference.WaitExit(), 0);
+  ASSERT_EQ(expected.size(), 9u);
+  EXPECT_NE(reference.Received().find("\x1b[5m"), std::string::npos);  // blinking there
+  PtyOptions options = Options();
+  options.term = "Eterm";
+  options.etermCube = true;
+  PtyTerminal t(options);
+  const std::vector<std::string> shown = SessionScreens(t, [](const PtyTerminal& e) { return e.Snapshot(); });
+  EXPECT_EQ(t.WaitExit(), 0);
+  ASSERT_EQ(shown.size(), expected.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], expected[i]) << "screen " << i;
+  const std::string& sent = t.Received();
+  EXPECT_NE(sent.find("\x1b[38;5;172mSKILLS"), std::string::npos);  // brown, #AA5500 in Eterm's cube
+  EXPECT_NE(sent.find("\x1b[38;5;102m"), std::string::npos);        // dark grey, #555555
+  std::vector<std::string> never = {"\x1b[5m", "\x1b[1m"};
+  for (char digit = '0'; digit <= '7'; ++digit) {
+    for (const char* ansi : {"\x1b[3", "\x1b[9"}) never.push_back(ansi + std::string(1, digit) + "m");
+  }
+  for (const std::string& piece : never) EXPECT_EQ(sent.find(piece), std::string::npos) << piece.substr(1);
+}
+
+// Without colours (TERM=vt100) the selected value stands out in the entry's
+// standout mode (reverse video there): every cell with ink that is light red
+// on a terminal with colours (the selected value, and with it the current
+// member in the party list, the chooser's highlight, the item's name line,
+// the title's and the closing screen's light-red lines), and no other. On a
+// terminal with colours nothing is reversed or bold.
+TEST_F(TerminalE2eTest, WithoutColoursTheSelectedValueStandsOut) {
+  struct Cells {
+    std::vector<int> colour;
+    std::vector<bool> ink, reverse, bold;
+  };
+  auto cells = [](const PtyTerminal& t) {
+    Cells c;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const char32_t glyph = t.Glyph(column, row);
+        c.colour.push_back(t.Colour(column, row));
+        c.ink.push_back(glyph != U' ' && glyph != 0);
+        c.reverse.push_back(t.Reverse(column, row));
+        c.bold.push_back(t.Bold(column, row));
+      }
+    }
+    return c;
+  };
+  std::vector<Cells> coloured, plain;
+  auto keep = [](std::vector<Cells>* into, const std::function<Cells(const PtyTerminal&)>& take) {
+    return [into, take](const PtyTerminal& t) {
+      into->push_back(take(t));
+      return std::string();
+    };
+  };
+  PtyTerminal reference(Options());
+  SessionScreens(reference, keep(&coloured, cells));
+  EXPECT_EQ(reference.WaitExit(), 0);
+  PtyOptions options = Options();
+  options.term = "vt100";
+  PtyTerminal t(options);
+  SessionScreens(t, keep(&plain, cells));
+  EXPECT_EQ(t.WaitExit(), 0);
+  ASSERT_EQ(coloured.size(), 9u);
+  ASSERT_EQ(plain.size(), coloured.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    int marked = 0;
+    for (std::size_t at = 0; at < plain[i].reverse.size(); ++at) {
+      const bool lightRed = coloured[i].colour[at] == 12 && coloured[i].ink[at];
+      marked += lightRed ? 1 : 0;
+      EXPECT_EQ(plain[i].reverse[at], lightRed) << "screen " << i << ", column " << at % 80 + 1 << ", row " << at / 80 + 1;
+      EXPECT_FALSE(plain[i].bold[at]);
+      EXPECT_FALSE(coloured[i].reverse[at]);
+    }
+    EXPECT_GT(marked, 0) << "screen " << i;
+  }
+}
+
 TEST_F(TerminalE2eTest, ATerminalThatCannotPlaceTheCursorIsRefused) {
   PtyOptions options = Options();
   options.term = "dumb";

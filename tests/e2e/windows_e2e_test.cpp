@@ -89,6 +89,42 @@ class WindowsE2eTest : public ::testing::Test {
   sample::SaveImage image;
 };
 
+// --help, -h and /? give the same text, in Windows' words: the exe's name,
+// the console, Ctrl+Break and the keys that give it on a laptop, Windows'
+// own rule for the case of names, the manual in the zip; none of Unix's.
+// It fits the console's 80 columns.
+TEST_F(WindowsE2eTest, TheHelpIsInWindowsWordsAndSlashQuestionMarkAsksForIt) {
+  auto help = [&](const char* option) {
+    Captured run = RunWithoutTerminal(folder.path(), {option}, {"env", "WINEDEBUG=-all", "wine", KELDORAN_WINDOWS_EXE});
+    EXPECT_EQ(run.status, 0) << option << ": " << run.err;
+    run.out.erase(std::remove(run.out.begin(), run.out.end(), '\r'), run.out.end());
+    return run.out;
+  };
+  const std::string text = help("--help");
+  EXPECT_EQ(help("/?"), text);
+  EXPECT_EQ(help("-h"), text);
+  EXPECT_EQ(text.rfind("Usage: keldoran.exe [--] [FOLDER]\n       keldoran.exe --help | --version\n", 0), 0u) << text;
+  for (const char* words :
+       {"read). Windows finds a name whatever its case (SAVEGAME.DBS), and the backup is\n"
+        "the save's name as the folder holds it, plus .bak.\n",
+        "  Ctrl+Break          break off at once (on a laptop without a Break key, try\n"
+        "                      Ctrl+Fn+B, Ctrl+Fn+Pause or Ctrl+Scroll Lock)\n",
+        "255 after Ctrl+Break,", "1 when the console cannot be\nused", "  -h, --help, /?      show this text and exit\n",
+        "The manual: keldoran.html, in the zip beside keldoran.exe\n"}) {
+    EXPECT_NE(text.find(words), std::string::npos) << words;
+  }
+  for (const char* unix : {"Ctrl+\\", "terminal", "As DOS does", "man keldoran", "Usage: keldoran "}) {
+    EXPECT_EQ(text.find(unix), std::string::npos) << unix;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+  }
+  // After --, /? is a folder's name, as any other.
+  Captured folderNamed = RunWithoutTerminal(folder.path(), {"--", "/?"}, {"env", "WINEDEBUG=-all", "wine", KELDORAN_WINDOWS_EXE});
+  EXPECT_EQ(folderNamed.status, 2) << folderNamed.out;
+}
+
 TEST_F(WindowsE2eTest, TitleAndPrompt) {
   PtyTerminal t(Options());
   ASSERT_TRUE(WaitForPrompt(t)) << t.Row(21);

@@ -64,9 +64,10 @@ TEST(IoCheckTest, EveryCallSiteHasItsOwnLocationAndWords) {
 }
 
 // The rows of the manual's table of locations, one macro call a row
-// (".LOC 0016:0008 \"temporary copy\" \"making the backup\" copy_file_range"):
-// the location, what the program was doing and the call, tab-separated. The
-// file is the manual's own word for what a failure there names.
+// (".LOC 0016:0008 \"temporary copy\" \"making the backup\" copy_file_range
+// \"ReadFile, WriteFile\""): the location, what the program was doing, the
+// call and Windows' call ("-" for none), tab-separated. The file is the
+// manual's own word for what a failure there names.
 std::set<std::string> ManualLocationRows(std::istream& manual) {
   std::set<std::string> rows;
   for (std::string line; std::getline(manual, line);) {
@@ -86,8 +87,8 @@ std::set<std::string> ManualLocationRows(std::istream& manual) {
         at = end;
       }
     }
-    arguments.resize(4);
-    rows.insert(arguments[0] + "\t" + arguments[2] + "\t" + arguments[3]);
+    arguments.resize(5);
+    rows.insert(arguments[0] + "\t" + arguments[2] + "\t" + arguments[3] + "\t" + arguments[4]);
   }
   return rows;
 }
@@ -101,7 +102,8 @@ TEST(IoCheckTest, TheManualListsEveryCallSite) {
   const CallSiteInfo* sites = CallSites(&count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string location = FormatRuntimeError(IoFailure{2, sites[i].site, ENOENT}).substr(21, 9);
-    const std::string row = location + "\t" + sites[i].doing + "\t" + sites[i].call;
+    const std::string windows = sites[i].windowsCall != nullptr ? sites[i].windowsCall : "-";
+    const std::string row = location + "\t" + sites[i].doing + "\t" + sites[i].call + "\t" + windows;
     EXPECT_EQ(rows.count(row), 1u) << "the manual lacks " << row;
   }
   EXPECT_EQ(rows.size(), count) << "the manual has rows the code has not";

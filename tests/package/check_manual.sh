@@ -20,16 +20,22 @@ render() {
   "$groff" -man -t -Tutf8 -P-cbou -rLL=$((width - 2))n -rLT=$((width - 2))n "$@" "$page"
 }
 
-# Words each page must hold beside its platform's own: the break key, the
-# program's name, the console's window, the emulator's folder, how to put the
-# backup back, the system's words for a missing file.
+# Words each page must hold beside its platform's own: the break key (and on
+# Windows the keys that give it on a laptop), the program's name (and how
+# PowerShell runs it), the help's switch, the console's window, the
+# emulator's folder, how to put the backup back, the system's words for a
+# missing file, the calls of the location table, how to give the item list
+# its carriage returns; on Unix the terminals' palettes and marks.
 . "$(dirname "$0")/platform_words.sh"
 unix_words=('Ctrl+\' 'SIGTERM' 'TERM' 'COLORTERM' 'XTERM_VERSION' 'MLTERM' 'LC_CTYPE' 'metaSendsEscape'
   'cp SAVEGAME.DBS.bak SAVEGAME.DBS' 'chmod u+w' 'keldoran ~/dos/DARKSAV' 'No such file or directory'
-  'flock' 'copy_file_range' 'fchown')
+  'flock' 'copy_file_range' 'fchown' 'unix2dos equiplis.dat' 'Eterm' 'standout')
 windows_words=('Ctrl+Break' 'keldoran.exe' 'Press any key to close this window.' 'shows steady'
   'copy SAVEGAME.DBS.bak SAVEGAME.DBS' 'Read-only' 'keldoran.exe C:\dos\DARKSAV'
-  'The system cannot find the file specified')
+  'The system cannot find the file specified' 'Ctrl+Fn+B' 'Ctrl+Fn+Pause' 'Ctrl+Scroll Lock' '/?'
+  'PS C:\> .\keldoran.exe C:\games\darksavant' 'C:\> keldoran.exe C:\games\darksavant' 'CreateFile'
+  'ReadFile' 'WriteFile' 'FlushFileBuffers' 'LockFileEx' 'MoveFileEx' 'GetFileInformationByHandle'
+  'Set-Content -Encoding Oem')
 
 for platform in unix windows; do
   options=()

@@ -34,7 +34,8 @@ flat() { tr -d '\r' | tr -s ' \n' '  '; }
 readme=$(flat <"$folder/README.txt")
 grep -q "^KELDORAN $version for Windows" "$folder/README.txt" || fail "README.txt is not the Windows README"
 check_words README.txt "$readme" must "$name" 'keldoran.exe' 'keldoran.html' 'Ctrl+Break' 'Insert' \
-  'copy SAVEGAME.DBS.bak SAVEGAME.DBS' 'Press any key to close this window.'
+  'copy SAVEGAME.DBS.bak SAVEGAME.DBS' 'Press any key to close this window.' 'keldoran.exe C:\dos\DARKSAV' \
+  '.\keldoran.exe C:\dos\DARKSAV' 'Ctrl+Fn+B' 'Ctrl+Fn+Pause' 'Ctrl+Scroll Lock'
 check_words README.txt "$readme" never "${unix_only[@]}" 'scripts/test' 'scripts/demo' 'cmake' 'editor.svg'
 # The manual: the whole page, its version filled in, its location table as
 # HTML, in Windows' words.
@@ -46,7 +47,8 @@ done
 ! grep -qi '<img' "$html" || fail "keldoran.html refers to a picture"
 manual=$(sed -e 's/<[^>]*>//g' "$html" | flat)
 check_words keldoran.html "$manual" must 'Ctrl+Break' 'keldoran.exe' 'Press any key to close this window.' \
-  'shows steady' 'copy SAVEGAME.DBS.bak SAVEGAME.DBS' 'The system cannot find the file specified'
+  'shows steady' 'copy SAVEGAME.DBS.bak SAVEGAME.DBS' 'The system cannot find the file specified' \
+  '.\keldoran.exe C:\games\darksavant' 'Ctrl+Fn+B' '/?' 'CreateFile' 'FlushFileBuffers' 'LockFileEx' 'MoveFileEx'
 check_words keldoran.html "$manual" never "${unix_only[@]}"
 "$here/check_exe.sh" "$folder/keldoran.exe" "$version" "$copyright"
 answer=$(wine "$folder/keldoran.exe" --version | tr -d '\r')

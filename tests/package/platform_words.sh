@@ -5,9 +5,10 @@
 # and variables.
 unix_only=('Ctrl+\' 'SIGTERM' 'SIGHUP' 'SIGINT' 'signal' 'TERM' 'COLORTERM' 'terminfo' 'LANG' 'flock' 'fchown'
   'fchmod' 'copy_file_range' 'readdir' 'pread' 'fsync' 'fgetxattr' 'fsetxattr' 'lseek' 'linkat' 'setuid' 'FIFO'
-  'symbolic link' 'chmod' 'cp' 'No such file or directory' 'tmux')
+  'symbolic link' 'chmod' 'cp' 'No such file or directory' 'tmux' 'unix2dos' 'Eterm')
 # Windows' own.
-windows_only=('Ctrl+Break' 'keldoran.exe' 'Press any key' 'Windows' 'copy SAVEGAME.DBS' 'Read-only' 'Explorer')
+windows_only=('Ctrl+Break' 'keldoran.exe' 'Press any key' 'Windows' 'copy SAVEGAME.DBS' 'Read-only' 'Explorer'
+  'PowerShell' 'Ctrl+Fn+B' 'CreateFile' 'ReadFile' 'FlushFileBuffers' 'LockFileEx' 'MoveFileEx')
 
 # check_words NAME TEXT must|never WORD...: the text, on one line so that a
 # phrase broken across two is still found, holds every word, or none of them.

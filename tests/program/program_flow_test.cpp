@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -64,9 +65,9 @@ TEST_F(ProgramFlowTest, TitleAndPromptStandWhereTheyBelong) {
 TEST_F(ProgramFlowTest, NotFoundHidesPleaseWaitAndEndsAfterEnter) {
   WriteSample();
   device.Type("tavish").Code(keys::kEnter).Type("xy").Code(keys::kEnter);
-  std::string words;
+  std::vector<std::string> words;
   EXPECT_EQ(RunProgram(console, files, &words), 0);
-  EXPECT_EQ(words, "keldoran: 'tavish' is not in savegame.dbs; the game stores names in capitals.");
+  EXPECT_EQ(words, std::vector<std::string>{"keldoran: 'tavish' is not in savegame.dbs; the game stores names in capitals."});
   EXPECT_EQ(RowText(screen(), 23, 29, 50), "Character Not Found!!!");
   EXPECT_EQ(RowText(screen(), 23, 51, 52), "xy");  // the wait for Enter echoes there
   EXPECT_EQ(RowText(screen(), 23, 1, 28), std::string(28, ' '));
@@ -102,6 +103,59 @@ TEST_F(ProgramFlowTest, FoundPathRunsTheEditorAndShowsTheClosingScreen) {
   EXPECT_EQ(screen().cursorRow, 21);
   EXPECT_EQ(folder.Read("savegame.dbs"), before);
   EXPECT_EQ(ops.openFiles(), 0);
+}
+
+// An item list whose lines end in line feeds alone (as an unpacker converts
+// it) is read as one line, so no item has a name; the run says so after its
+// end, once, with how to convert it, whichever way it ends, the list found
+// under the name it has. The screen shows nothing of it.
+TEST_F(ProgramFlowTest, AnItemListWithLineFeedsOnlyIsNamedAfterTheEnd) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::function<void(testing::ScriptedDevice&)> keys;
+    std::vector<std::string> words;  // without the hint
+  };
+  const std::string hint = LineEndsHint("EQUIPLIS.DAT");
+  const Case cases[] = {
+      {"the closing screen", "NONE\nSWORD\nAXE\n",
+       [](testing::ScriptedDevice& d) { d.Type("TAVISH").Code(keys::kEnter).Press(keys::kEnd).Code(keys::kEnter); }, {}},
+      {"the interrupt key", "NONE\nSWORD\n",
+       [](testing::ScriptedDevice& d) { d.Type("TAVISH").Code(keys::kEnter).Interrupt(); }, {}},
+      {"a list with its carriage returns", "NONE\r\nSWORD\r\n",
+       [](testing::ScriptedDevice& d) { d.Type("TAVISH").Code(keys::kEnter).Press(keys::kEnd).Code(keys::kEnter); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSample();
+    std::remove("equiplis.dat");
+    folder.Write("EQUIPLIS.DAT", c.list);
+    testing::ScriptedDevice script;
+    Console run{script};
+    c.keys(script);
+    testing::FaultyFiles files;
+    const Ending ending = RunToTheEnd(run, files);
+    const bool converted = c.list.find('\r') == std::string::npos;
+    EXPECT_EQ(ending.words, converted ? std::vector<std::string>{hint} : std::vector<std::string>{});
+    EXPECT_EQ(ending.status, c.name == std::string("the interrupt key") ? 255 : 0);
+  }
+  // After the words of a failure, and only once.
+  WriteSample();
+  std::remove("equiplis.dat");
+  folder.Write("EQUIPLIS.DAT", std::string("NONE\nSWORD\n"));
+  testing::ScriptedDevice script;
+  Console run{script};
+  script.Type("TAVISH").Code(keys::kEnter).Then([] { std::remove("savegame.dbs"); }).Press(keys::kInsert);
+  testing::FaultyFiles files;
+  const Ending failed = RunToTheEnd(run, files);
+  EXPECT_EQ(failed.status, 2);
+  ASSERT_GE(failed.words.size(), 2u);
+  EXPECT_EQ(failed.words.back(), hint);
+  EXPECT_EQ(std::count(failed.words.begin(), failed.words.end(), hint), 1);
+#ifndef _WIN32
+  EXPECT_EQ(hint, "keldoran: EQUIPLIS.DAT has line feeds but no carriage returns, so no item names could be shown; "
+                  "convert it: unix2dos EQUIPLIS.DAT (or: sed -i 's/$/\\r/' EQUIPLIS.DAT)");
+#endif
 }
 
 TEST_F(ProgramFlowTest, AMissingItemListFailsWithCode2AfterTheName) {

@@ -10,14 +10,15 @@
 namespace keldoran {
 namespace {
 
-ItemNameTable Load(const std::string& text) {
+ItemNameTable Load(const std::string& text, ItemListLineEnds* ends = nullptr) {
   testing::ScratchFolder folder;
   folder.Write(kItemListName, text);
   testing::FaultyFiles ops;
   GameFiles files(ops);
   ItemNameTable table;
   table[7] = "stale";
-  LoadItemNames(files, table);
+  const ItemListLineEnds found = LoadItemNames(files, table);
+  if (ends != nullptr) *ends = found;
   EXPECT_EQ(ops.openFiles(), 0);
   return table;
 }
@@ -48,6 +49,36 @@ TEST(ItemNamesTest, LinesFollowTheirRules) {
       EXPECT_EQ(table[n], n < c.entries.size() ? c.entries[n] : "") << "entry " << n;
     }
   }
+}
+
+// A list whose lines end in line feeds alone is read as one line all the
+// same, and told apart, as far as the list reaches (not past a byte 26), from
+// one with carriage returns anywhere or without line ends at all.
+TEST(ItemNamesTest, LineFeedsWithoutCarriageReturnsAreTold) {
+  const std::pair<std::string, ItemListLineEnds> cases[] = {
+      {"NONE\nSWORD\nAXE\n", ItemListLineEnds::kLineFeedsOnly},
+      {"NONE\nSWORD", ItemListLineEnds::kLineFeedsOnly},
+      {"\n", ItemListLineEnds::kLineFeedsOnly},
+      {"NONE\r\nSWORD\r\n", ItemListLineEnds::kCarriageReturns},
+      {"NONE\nSWORD\nAXE\r\n", ItemListLineEnds::kCarriageReturns},
+      {"NONE\rSWORD\r", ItemListLineEnds::kCarriageReturns},
+      {"NONE", ItemListLineEnds::kCarriageReturns},
+      {"", ItemListLineEnds::kCarriageReturns},
+      {"NONE\x1a\nSWORD\n", ItemListLineEnds::kCarriageReturns},
+  };
+  for (const auto& [file, expected] : cases) {
+    SCOPED_TRACE(file);
+    ItemListLineEnds ends{};
+    ItemNameTable table = Load(file, &ends);
+    EXPECT_EQ(ends, expected);
+  }
+  ItemListLineEnds ends{};
+  std::string many;
+  for (int n = 0; n < 700; ++n) many += "ITEM" + std::to_string(n) + "\n";
+  ItemNameTable table = Load(many, &ends);
+  EXPECT_EQ(ends, ItemListLineEnds::kLineFeedsOnly);
+  EXPECT_EQ(table[0], many.substr(0, kItemNameLength));
+  EXPECT_EQ(table[1], "");
 }
 
 TEST(ItemNamesTest, OnlyItems0To600AreTaken) {

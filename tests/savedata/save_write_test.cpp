@@ -158,6 +158,47 @@ TEST_F(SaveWriteTest, FailedOperationsReportTheirCodes) {
 }
 
 
+// Each call of the backup names its own location: those on the save, for its
+// backup (0015), those on the copy (0016), each a row of the table of call
+// sites, whatever the save was opened for.
+TEST_F(SaveWriteTest, EachCallOfTheBackupReportsItsOwnLocation) {
+  struct Case {
+    Op op;
+    CallSite site;
+  };
+  const Case cases[] = {
+      {Op::Size, {Activity::kBackupRead, Call::kSize}},
+      {Op::Permissions, {Activity::kBackupRead, Call::kAccess}},
+      {Op::NextData, {Activity::kBackupRead, Call::kExtents}},
+      {Op::CreateTemporary, {Activity::kBackup, Call::kCreate}},
+      {Op::SetOwner, {Activity::kBackup, Call::kChown}},
+      {Op::SetBits, {Activity::kBackup, Call::kChmod}},
+      {Op::SetAccess, {Activity::kBackup, Call::kAccess}},
+      {Op::Copy, {Activity::kBackup, Call::kCopy}},
+      {Op::SetSize, {Activity::kBackup, Call::kSetSize}},
+      {Op::Sync, {Activity::kBackup, Call::kSync}},
+#ifndef _WIN32
+      {Op::Link, {Activity::kBackup, Call::kLink}},  // Windows gives the copy its name at once
+#endif
+      {Op::Close, {Activity::kBackup, Call::kClose}},
+      {Op::Rename, {Activity::kBackup, Call::kRename}},
+      {Op::SyncFolder, {Activity::kBackup, Call::kSyncFolder}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    folder.Write(kSaveFileName, std::string("a save of a few bytes"));
+    FaultyFiles faulty;
+    faulty.FailOn(c.op, 1, EIO);
+    const IoFailure failure = testing::FailureOf([&] {
+      OpenFile save(faulty, kSaveFileName, true, Activity::kSave);
+      MakeBackup(save, "savegame.dbs.bak");
+    });
+    EXPECT_EQ(failure.site, c.site);
+    EXPECT_NE(FindCallSite(failure.site), nullptr);
+    EXPECT_EQ(faulty.openFiles(), 0);
+  }
+}
+
 #ifndef _WIN32
 // The save's guard against a file put in the save's place (as the game
 // saves: a new file renamed over the old one), through the file seam. (On
