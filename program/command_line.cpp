@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "console/printable.h"
 #include "console/platform.h"
@@ -15,6 +17,10 @@ namespace {
 std::string Usage() {
   const std::string key = keldoran::kInterruptKey;
   return "Usage: keldoran [--] [FOLDER]\n"
+         "       keldoran [--] SAVEFILE\n"
+         "       keldoran --show NAME [PLACE]\n"
+         "       keldoran --export NAME [PLACE]\n"
+
          "       keldoran --help | --version\n"
          "\n"
          "A full-screen character editor for the save file of Crusaders of the Dark\n"
@@ -24,6 +30,8 @@ std::string Usage() {
          "name itself is not there (SAVEGAME.DBS), and the backup is that name plus .bak.\n"
          "Type the name of the first member of the party exactly as the game stores it,\n"
          "in capitals, and press Enter.\n"
+         "A SAVEFILE of any name (a copy, the backup) is edited in place of savegame.dbs,\n"
+         "in its own folder; its backup is its name plus .bak. PLACE is either.\n"
          "\n"
          "Editor keys:\n"
          "  Up, Down            select the previous or next field\n"
@@ -36,10 +44,17 @@ std::string Usage() {
          "  " + key + std::string(20 - key.size(), ' ') + "break off at once\n"
          "The letters with the same codes act as these keys: H P I Q K M s t R O.\n"
          "\n"
+         "The party as text, without a terminal (NAME is the first member's, as typed\n"
+         "at the prompt):\n"
+         "  --show NAME         print every member's fields as the editor shows them\n"
+         "  --export NAME       write the party to standard output as a JSON document\n"
+
+         "\n"
          "Exit status: 0 at a normal end, 255 after " + key + ", the error code after a\n"
          "runtime error report (2 file not found, 5 access denied, 33 the save file\n"
          "locked by another program, 101 disk full), 1 when the terminal cannot be\n"
-         "used, 2 for a wrong argument or FOLDER.\n"
+         "used, 2 for a wrong argument or FOLDER. The options: 1 when NAME is not in\n"
+         "the save file, 74 when the output cannot be written.\n"
          "\n"
          "  -h, --help          show this text and exit\n"
          "  -V, --version       show the version and exit\n"
@@ -56,38 +71,80 @@ bool Is(const char* argument, const char* shortForm, const char* longForm) {
 
 namespace keldoran {
 
-std::optional<int> AnswerCommandLine(int argc, char** argv) {
+std::optional<int> AnswerCommandLine(int argc, char** argv, CommandLine* line) {
   // An argument is shown as the terminal can show it, a control byte escaped.
-  auto shown = [](const char* argument) { return Printable(argument, LocaleUsesUtf8()); };
+  auto shown = [](const std::string& argument) { return Printable(argument, LocaleUsesUtf8()); };
+  auto refuse = [&](const std::string& words) {
+    std::fprintf(stderr, "keldoran: %s; try 'keldoran --help'.\n", words.c_str());
+    return 2;
+  };
+  PartyCommand& command = line->command;
   const char* asked = nullptr;  // the first of --help and --version, which is answered
-  const char* folder = nullptr;
+  const char* place = nullptr;
+  const char* action = nullptr;  // --show or --export
+  const char* name = nullptr;    // its NAME
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (options && std::strcmp(argument, "--") == 0) {
       options = false;
     } else if (options && argument[0] == '-' && argument[1] != '\0') {
-      if (!Is(argument, "-h", "--help") && !Is(argument, "-V", "--version")) {
-        std::fprintf(stderr, "keldoran: unknown argument '%s'; try 'keldoran --help'.\n", shown(argument).c_str());
-        return 2;
+      if (Is(argument, "-h", "--help") || Is(argument, "-V", "--version")) {
+        if (asked == nullptr) asked = argument;
+        continue;
       }
-      if (asked == nullptr) asked = argument;
-    } else if (folder != nullptr) {
-      std::fprintf(stderr, "keldoran: one folder only, not also '%s'; try 'keldoran --help'.\n", shown(argument).c_str());
-      return 2;
+      // --option VALUE, or --option=VALUE.
+      std::string option = argument;
+      const char* value = nullptr;
+      if (std::size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+        value = argument + equals + 1;
+        option.resize(equals);
+      }
+      if (option != "--show" && option != "--export") return refuse("unknown argument '" + shown(argument) + "'");
+      if (value == nullptr) {
+        if (i + 1 == argc) return refuse(option + " needs a NAME");
+        value = argv[++i];
+      }
+      if (action != nullptr) return refuse("one of --show and --export only");
+      action = option == "--show" ? "--show" : "--export";
+      name = value;
+    } else if (place != nullptr) {
+      return refuse("one folder only, not also '" + shown(argument) + "'");
     } else {
-      folder = argument;
+      place = argument;
     }
   }
   if (asked != nullptr) {
     std::fputs(Is(asked, "-h", "--help") ? Usage().c_str() : "keldoran " KELDORAN_VERSION "\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  // The game's folder becomes the current one before any file is touched.
-  if (std::string why; folder != nullptr && !EnterGameFolder(folder, &why)) {
+  line->edit = action == nullptr;
+  if (action != nullptr) {
+    command.action = std::strcmp(action, "--show") == 0 ? PartyCommand::Action::kShow : PartyCommand::Action::kExport;
+    if (!PcTextOfArgument(name, &command.name)) {
+      std::fprintf(stderr, "keldoran: '%s' holds a character that the game's names cannot hold\n", shown(name).c_str());
+      return 2;
+    }
+  }
+  if (place == nullptr) return std::nullopt;
+  // The game's folder becomes the current one before any file is touched;
+  // for a save file named, its folder.
+  std::string why;
+  if (EnterGameFolder(place, &why)) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(place, error);
+  if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
+    std::fprintf(stderr, "keldoran: %s: %s\n", shown(place).c_str(), why.c_str());
+    return 2;
+  }
+  const std::filesystem::path path(place);
+  const std::string folder = path.parent_path().string();
+  if (!folder.empty() && !EnterGameFolder(folder.c_str(), &why)) {
     std::fprintf(stderr, "keldoran: %s: %s\n", shown(folder).c_str(), why.c_str());
     return 2;
   }
+  command.saveFile = path.filename().string();
+  command.saveNamed = true;
   return std::nullopt;
 }
 

@@ -22,4 +22,15 @@ std::string CurrentFolder();
 // What to do about a game file that may not be written (a line of words).
 std::string MakeWritableAdvice(const std::string& file);
 
+// For the command line's options on the party (program/posix/text_io.cpp,
+// program/windows/text_io.cpp).
+// A name typed on the command line in the PC's characters, as the keys
+// typed at the prompt give them; false where it holds a character the PC has not.
+bool PcTextOfArgument(const char* argument, std::string* pc);
+// Whether what the options print is UTF-8 (else ASCII, the rest escaped).
+bool OutputUsesUtf8();
+// Writes text whole to standard output: to a console as its characters, to
+// anything else as its bytes. False, with the system's words in *why.
+bool WriteOutput(const std::string& text, std::string* why);
+
 }  // namespace keldoran

@@ -97,9 +97,11 @@ bool ReportRuntimeError(Console& console, const IoFailure& failure) {
   return WriteUnchecked(console, FormatRuntimeError(failure) + "\r\n");
 }
 
-Ending RunToTheEnd(Console& console, FileOps& ops) {
+Ending RunToTheEnd(Console& console, FileOps& ops, const std::string& saveFile, bool saveNamed) {
   Ending ending;
   GameFiles files(ops);
+  files.saveFile = saveFile;
+  files.saveNamed = saveNamed;
   try {
     ending.status = RunProgram(console, files, &ending.words);
   } catch (const IoFailure& failure) {

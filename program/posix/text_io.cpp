@@ -1,0 +1,44 @@
+// The options' text on Unix: arguments and output in the locale's encoding,
+// documents read as bytes from any file, pipe or terminal.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "console/platform.h"
+#include "console/signals.h"
+#include "program/party.h"
+#include "program/platform.h"
+
+namespace keldoran {
+
+bool PcTextOfArgument(const char* argument, std::string* pc) {
+  // Without UTF-8 the terminal's bytes are the PC's codes, as at the prompt.
+  if (!LocaleUsesUtf8()) {
+    *pc = argument;
+    return true;
+  }
+  return PcTextFromUtf8(argument, pc);
+}
+
+bool OutputUsesUtf8() { return LocaleUsesUtf8(); }
+
+bool WriteOutput(const std::string& text, std::string* why) {
+  for (std::size_t sent = 0; sent < text.size();) {
+    const ssize_t put = ::write(STDOUT_FILENO, text.data() + sent, text.size() - sent);
+    if (put < 0 && errno == EINTR) {
+      CheckTermination();
+      continue;
+    }
+    if (put <= 0) {
+      *why = std::strerror(put < 0 ? errno : EIO);
+      return false;
+    }
+    sent += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace keldoran

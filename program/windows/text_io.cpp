@@ -1,0 +1,80 @@
+// The options' text on Windows: arguments in the system's code page, output
+// as UTF-8 bytes where it is redirected and as characters to a console,
+// documents read as bytes.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "console/signals.h"
+#include "failure/platform.h"
+#include "program/party.h"
+#include "program/platform.h"
+
+namespace keldoran {
+namespace {
+
+// strict: bytes that are no text in the code page are refused, not replaced.
+std::wstring Wide(const std::string& text, UINT codePage, bool strict, bool* ok) {
+  *ok = true;
+  if (text.empty()) return std::wstring();
+  const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
+  const int length = MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) {
+    *ok = false;
+    return std::wstring();
+  }
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+bool Failed(std::string* why) {
+  *why = SystemErrorWords(static_cast<int>(GetLastError()));
+  return false;
+}
+
+}  // namespace
+
+bool PcTextOfArgument(const char* argument, std::string* pc) {
+  // The arguments come in the system's code page, the typed keys as characters.
+  bool ok = false;
+  const std::wstring wide = Wide(argument, CP_ACP, true, &ok);
+  return ok && PcTextFromUtf8(Utf8(wide), pc);
+}
+
+bool OutputUsesUtf8() { return true; }
+
+bool WriteOutput(const std::string& text, std::string* why) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode)) {
+    bool ok = false;
+    const std::wstring wide = Wide(text, CP_UTF8, false, &ok);
+    for (std::size_t sent = 0; sent < wide.size();) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - sent, 8192));
+      DWORD put = 0;
+      if (!WriteConsoleW(out, wide.data() + sent, chunk, &put, nullptr) || put == 0) return Failed(why);
+      sent += put;
+    }
+    return true;
+  }
+  for (std::size_t sent = 0; sent < text.size();) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - sent, 1 << 20));
+    DWORD put = 0;
+    if (!WriteFile(out, text.data() + sent, chunk, &put, nullptr) || put == 0) return Failed(why);
+    sent += put;
+  }
+  return true;
+}
+
+}  // namespace keldoran
