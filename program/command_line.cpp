@@ -20,7 +20,7 @@ std::string Usage() {
          "       keldoran [--] SAVEFILE\n"
          "       keldoran --show NAME [PLACE]\n"
          "       keldoran --export NAME [PLACE]\n"
-
+         "       keldoran --import FILE [--name NAME] [--force] [--dry-run] [PLACE]\n"
          "       keldoran --help | --version\n"
          "\n"
          "A full-screen character editor for the save file of Crusaders of the Dark\n"
@@ -48,13 +48,19 @@ std::string Usage() {
          "at the prompt):\n"
          "  --show NAME         print every member's fields as the editor shows them\n"
          "  --export NAME       write the party to standard output as a JSON document\n"
-
+         "  --import FILE       set the fields that a document (FILE - for standard\n"
+         "                      input) gives, saved as Insert saves them, the backup\n"
+         "                      made first; print each change\n"
+         "  --name NAME         import into the party of NAME, not the document's \"party\"\n"
+         "  --force             import over members saved since the export\n"
+         "  --dry-run           print what the import would change; write nothing\n"
          "\n"
          "Exit status: 0 at a normal end, 255 after " + key + ", the error code after a\n"
          "runtime error report (2 file not found, 5 access denied, 33 the save file\n"
          "locked by another program, 101 disk full), 1 when the terminal cannot be\n"
          "used, 2 for a wrong argument or FOLDER. The options: 1 when NAME is not in\n"
-         "the save file, 74 when the output cannot be written.\n"
+         "the save file, 65 for a document that is not valid, 74 when the output\n"
+         "cannot be written, 116 when a member changed since the export.\n"
          "\n"
          "  -h, --help          show this text and exit\n"
          "  -V, --version       show the version and exit\n"
@@ -81,8 +87,9 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, CommandLine* line) {
   PartyCommand& command = line->command;
   const char* asked = nullptr;  // the first of --help and --version, which is answered
   const char* place = nullptr;
-  const char* action = nullptr;  // --show or --export
-  const char* name = nullptr;    // its NAME
+  const char* action = nullptr;  // --show, --export or --import
+  const char* name = nullptr;    // its NAME, or --name's
+  std::string partyOnly;         // the first option that only --import takes
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
@@ -100,14 +107,29 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, CommandLine* line) {
         value = argument + equals + 1;
         option.resize(equals);
       }
-      if (option != "--show" && option != "--export") return refuse("unknown argument '" + shown(argument) + "'");
-      if (value == nullptr) {
-        if (i + 1 == argc) return refuse(option + " needs a NAME");
+      const bool takesValue = option == "--show" || option == "--export" || option == "--import" || option == "--name";
+      const bool flag = option == "--force" || option == "--dry-run";
+      if ((!takesValue && !flag) || (flag && value != nullptr)) return refuse("unknown argument '" + shown(argument) + "'");
+      if (takesValue && value == nullptr) {
+        if (i + 1 == argc) return refuse(option + (option == "--import" ? " needs a FILE" : " needs a NAME"));
         value = argv[++i];
       }
-      if (action != nullptr) return refuse("one of --show and --export only");
-      action = option == "--show" ? "--show" : "--export";
-      name = value;
+      if (option == "--show" || option == "--export" || option == "--import") {
+        if (action != nullptr) return refuse("one of --show, --export and --import only");
+        action = option == "--show" ? "--show" : option == "--export" ? "--export" : "--import";
+        if (option == "--import") {
+          command.document = value;
+        } else {
+          name = value;
+        }
+      } else if (option == "--name") {
+        name = value;
+        if (partyOnly.empty()) partyOnly = option;
+        command.nameGiven = true;
+      } else {
+        (option == "--force" ? command.force : command.dryRun) = true;
+        if (partyOnly.empty()) partyOnly = option;
+      }
     } else if (place != nullptr) {
       return refuse("one folder only, not also '" + shown(argument) + "'");
     } else {
@@ -118,10 +140,14 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, CommandLine* line) {
     std::fputs(Is(asked, "-h", "--help") ? Usage().c_str() : "keldoran " KELDORAN_VERSION "\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  const bool importing = action != nullptr && std::strcmp(action, "--import") == 0;
+  if (!partyOnly.empty() && !importing) return refuse(partyOnly + " goes with --import");
   line->edit = action == nullptr;
   if (action != nullptr) {
-    command.action = std::strcmp(action, "--show") == 0 ? PartyCommand::Action::kShow : PartyCommand::Action::kExport;
-    if (!PcTextOfArgument(name, &command.name)) {
+    command.action = importing                              ? PartyCommand::Action::kImport
+                     : std::strcmp(action, "--show") == 0 ? PartyCommand::Action::kShow
+                                                            : PartyCommand::Action::kExport;
+    if (name != nullptr && !PcTextOfArgument(name, &command.name)) {
       std::fprintf(stderr, "keldoran: '%s' holds a character that the game's names cannot hold\n", shown(name).c_str());
       return 2;
     }

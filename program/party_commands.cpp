@@ -7,14 +7,17 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "console/platform.h"
 #include "console/printable.h"
 #include "console/signals.h"
+#include "fields/field_values.h"
 #include "program/party.h"
 #include "program/party_document.h"
 #include "program/platform.h"
 #include "program/program_flow.h"
+#include "savedata/save_write.h"
 
 namespace keldoran {
 namespace {
@@ -35,6 +38,14 @@ class QuietProgress final : public Progress {
 // One line on standard error, every control character in it escaped.
 void Say(const std::string& words) {
   std::fprintf(stderr, "%s\n", Printable(words, LocaleUsesUtf8()).c_str());
+}
+
+void SayProblems(const Problems& problems) {
+  for (const std::string& message : problems.messages) Say("keldoran: " + message);
+  if (problems.count > problems.messages.size()) {
+    Say("keldoran: and " + std::to_string(problems.count - problems.messages.size()) + " more, not listed");
+  }
+  Say("keldoran: nothing was written");
 }
 
 // The item names, where the list is there; without it the items have no names.
@@ -80,16 +91,93 @@ int ShowOrExport(const PartyCommand& command, GameFiles& files) {
   return Print(ExportDocument(party, *tables, files.saveFile));
 }
 
+// "member 2 MIRELLE, STR: 15 -> 18", with the name of a coded value.
+std::string ChangesText(const ImportPlan& plan, const PartyTables& tables, bool utf8) {
+  std::string out;
+  for (const MemberChange& change : plan.members) {
+    for (const FieldChange& field : change.changes) {
+      auto value = [&](const CharacterRecord& record, std::int32_t number) {
+        std::string text = FieldText(record, tables, field.field, utf8);
+        return std::to_string(number) + (text.empty() || text == std::to_string(number) ? "" : " (" + text + ")");
+      };
+      out += MemberWords(*change.member) + ", " + std::string(FieldKey(field.field)) + ": " +
+             value(change.member->record, field.before) + " -> " + value(change.record, field.after) + "\n";
+    }
+  }
+  return out;
+}
+
+int Import(const PartyCommand& command, GameFiles& files) {
+  const std::string label = command.document == "-" ? "standard input" : command.document;
+  ImportRequest request;
+  Problems problems;
+  {
+    std::string text;
+    if (std::string why; !ReadDocument(command.document, kMaxDocumentSize, &text, &why)) {
+      Say("keldoran: " + label + ": " + why);
+      return 2;
+    }
+    if (text.size() > kMaxDocumentSize) {
+      Say("keldoran: " + label + ": larger than " + std::to_string(kMaxDocumentSize / (1024 * 1024)) +
+          " MiB, which no party's document is; nothing was written");
+      return kStatusDocumentInvalid;
+    }
+    ParseDocument(text, label, &request, &problems);
+  }
+  std::string name = command.name;
+  if (!problems.Any() && !command.nameGiven) {
+    if (!request.party) {
+      problems.Add(label + ": the document has no \"party\", the name its first member is found by; add it, or "
+                           "give --name NAME");
+    } else if (!PcTextFromUtf8(*request.party, &name)) {
+      problems.Add(label + ":" + std::to_string(request.partyAt.line) + ":" + std::to_string(request.partyAt.column) +
+                   ": \"party\" holds a character that the game's names cannot hold");
+    }
+  }
+  if (problems.Any()) {
+    SayProblems(problems);
+    return kStatusDocumentInvalid;
+  }
+  Party party;
+  auto tables = std::make_unique<PartyTables>();
+  if (!ReadAll(files, name, &party, tables.get())) return kStatusNotFound;
+  ImportPlan plan;
+  PlanImport(request, party, *tables, label, &plan, &problems);
+  if (problems.Any()) {
+    SayProblems(problems);
+    return kStatusDocumentInvalid;
+  }
+  if (!plan.changedSince.empty() && !command.force) {
+    std::string members;
+    for (const PartyMember* member : plan.changedSince) members += (members.empty() ? "" : ", ") + MemberWords(*member);
+    Say("keldoran: " + files.saveFile + " has changed since the document was exported (" + members +
+        "): the game or the editor saved meanwhile; nothing was written. Export the party again, or give --force "
+        "to write the document's values over the new ones");
+    return kFileChangedCode;
+  }
+  if (!command.dryRun && !plan.members.empty()) {
+    std::vector<RecordWrite> writes;
+    for (const MemberChange& change : plan.members) {
+      PartyMember& member = party.members[static_cast<std::size_t>(change.member - party.members.data())];
+      writes.push_back(RecordWrite{member.offset, &change.record, &member.seen, MemberWords(member)});
+    }
+    QuietProgress progress;
+    // No pause: nothing is typed meanwhile. The backup is the run's, before its one save.
+    WriteRecords(progress, files, writes, SaveOptions{0, true});
+  }
+  return Print(ChangesText(plan, *tables, OutputUsesUtf8()));
+}
+
 }  // namespace
 
 CommandEnding RunPartyCommand(const PartyCommand& command, FileOps& ops) {
   GameFiles files(ops);
   files.saveFile = command.saveFile;
   files.saveNamed = command.saveNamed;
-  files.readOnly = true;
+  files.readOnly = command.action != PartyCommand::Action::kImport || command.dryRun;
   CommandEnding ending;
   try {
-    ending.status = ShowOrExport(command, files);
+    ending.status = command.action == PartyCommand::Action::kImport ? Import(command, files) : ShowOrExport(command, files);
   } catch (const IoFailure& failure) {
     // Standard output keeps only the output: the report goes with the words.
     ending.status = failure.code;

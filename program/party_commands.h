@@ -1,5 +1,6 @@
 // The command line's options on the party, run without a terminal: --show
-// and --export read the save and print the party.
+// and --export read the save and print the party; --import sets what a
+// document asks through the editor's save path.
 #pragma once
 
 #include <string>
@@ -12,11 +13,16 @@ namespace keldoran {
 // Exit statuses of the options, beside 0, 2 for a wrong argument and the
 // save path's runtime error codes.
 constexpr int kStatusNotFound = 1;         // the name is not in the save file
+constexpr int kStatusDocumentInvalid = 65;  // the document is no valid party document
 constexpr int kStatusOutputFailed = 74;    // standard output could not be written
 
 struct PartyCommand {
-  enum class Action { kShow, kExport } action = Action::kShow;
+  enum class Action { kShow, kExport, kImport } action = Action::kShow;
   std::string name;  // the party's first member's, in the PC's characters
+  bool nameGiven = false;  // for --import: --name, in place of the document's "party"
+  std::string document;    // --import's FILE, "-" for standard input
+  bool force = false;      // write over records changed since the export
+  bool dryRun = false;     // say what would change, write nothing
   std::string saveFile = kSaveFileName;
   bool saveNamed = false;  // the save was named as a file, not found in its folder
 };

@@ -2,6 +2,7 @@
 // program/posix/ provides it for Unix, program/windows/ for Windows.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace keldoran {
@@ -32,5 +33,8 @@ bool OutputUsesUtf8();
 // Writes text whole to standard output: to a console as its characters, to
 // anything else as its bytes. False, with the system's words in *why.
 bool WriteOutput(const std::string& text, std::string* why);
+// Reads a file or, for "-", standard input, as bytes, at most limit + 1 of
+// them (more than limit says it is too large). False, with the system's words.
+bool ReadDocument(const std::string& file, std::size_t limit, std::string* text, std::string* why);
 
 }  // namespace keldoran

@@ -41,4 +41,32 @@ bool WriteOutput(const std::string& text, std::string* why) {
   return true;
 }
 
+bool ReadDocument(const std::string& file, std::size_t limit, std::string* text, std::string* why) {
+  const bool standardInput = file == "-";
+  const int fd = standardInput ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  text->clear();
+  char buffer[65536];
+  bool ok = true;
+  while (text->size() <= limit) {
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit + 1 - text->size()));
+    if (got < 0 && errno == EINTR) {
+      CheckTermination();
+      continue;
+    }
+    if (got < 0) {
+      *why = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    text->append(buffer, static_cast<std::size_t>(got));
+  }
+  if (!standardInput) ::close(fd);
+  return ok;
+}
+
 }  // namespace keldoran

@@ -77,4 +77,30 @@ bool WriteOutput(const std::string& text, std::string* why) {
   return true;
 }
 
+bool ReadDocument(const std::string& file, std::size_t limit, std::string* text, std::string* why) {
+  const bool standardInput = file == "-";
+  HANDLE in = standardInput ? GetStdHandle(STD_INPUT_HANDLE)
+                            : CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return Failed(why);
+  text->clear();
+  char buffer[65536];
+  bool ok = true;
+  while (text->size() <= limit) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, limit + 1 - text->size()));
+    if (!ReadFile(in, buffer, want, &got, nullptr)) {
+      // The writer of a pipe has closed it: the end of the document.
+      if (GetLastError() == ERROR_BROKEN_PIPE) break;
+      ok = Failed(why);
+      break;
+    }
+    CheckTermination();
+    if (got == 0) break;
+    text->append(buffer, got);
+  }
+  if (!standardInput) CloseHandle(in);
+  return ok;
+}
+
 }  // namespace keldoran
