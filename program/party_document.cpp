@@ -150,11 +150,14 @@ class DocumentReader final : public nlohmann::json_sax<nlohmann::json> {
   bool end_array() override { return OnEnd(); }
   bool key(string_t& key) override { return OnKey(key, lines_.At(StringStart())); }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
-    // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ...": the words after the place.
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax
+    // error ...": the words after the place, which is told our own way.
     std::string words = error.what();
-    if (std::size_t column = words.find("column "); column != std::string::npos) {
-      if (std::size_t colon = words.find(": ", column); colon != std::string::npos) words.erase(0, colon + 2);
-    }
+    if (words.rfind("[json.exception.", 0) == 0) words.erase(0, words.find("] ") + 2);
+    if (words.rfind("parse error", 0) == 0) words.erase(0, words.find(": ") + 2);
+    // A token of a megabyte is quoted in them; its start is enough.
+    constexpr std::size_t kShown = 160;
+    if (words.size() > kShown) words = words.substr(0, kShown) + "...";
     syntax = words;
     syntaxAt = lines_.At(position == 0 ? 0 : std::min(position - 1, text_.size()));
     return false;

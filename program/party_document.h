@@ -14,8 +14,9 @@
 namespace keldoran {
 
 // Documents past this size are refused before they are parsed: an export
-// of a whole party is some 90 KB.
-constexpr std::size_t kMaxDocumentSize = 2 * 1024 * 1024;
+// of a whole party is some 60 KB, and the parser may hold a token three times
+// over, so that the largest document still reads within a few MiB.
+constexpr std::size_t kMaxDocumentSize = 1024 * 1024;
 // Problems listed at most, before the rest are only counted.
 constexpr std::size_t kMaxProblems = 20;
 

@@ -49,6 +49,7 @@ bool ReadDocument(const std::string& file, std::size_t limit, std::string* text,
     return false;
   }
   text->clear();
+  text->reserve(limit + 1);  // read into its place, never copied as it grows
   char buffer[65536];
   bool ok = true;
   while (text->size() <= limit) {

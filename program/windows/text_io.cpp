@@ -84,6 +84,7 @@ bool ReadDocument(const std::string& file, std::size_t limit, std::string* text,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (in == INVALID_HANDLE_VALUE) return Failed(why);
   text->clear();
+  text->reserve(limit + 1);  // read into its place, never copied as it grows
   char buffer[65536];
   bool ok = true;
   while (text->size() <= limit) {

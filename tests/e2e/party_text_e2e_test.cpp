@@ -122,7 +122,7 @@ TEST_F(PartyTextE2eTest, DocumentsAndTheirWordsAndStatuses) {
            nothing,
        false},
       {"too large", "{}" + big, {}, 65, "",
-       "keldoran: party.json: larger than 2 MiB, which no party's document is; nothing was written\n", false},
+       "keldoran: party.json: larger than 1 MiB, which no party's document is; nothing was written\n", false},
       {"a party that is not there", "{\"party\": \"NOBODY\"}", {}, 1, "",
        "keldoran: 'NOBODY' is not in savegame.dbs.\n", false},
       {"a document that is not there", "", {"--import", "no-such.json"}, 2, "",
