@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "console/platform.h"
@@ -31,6 +32,12 @@ bool WriteOutput(const std::string& text, std::string* why) {
     if (put < 0 && errno == EINTR) {
       CheckTermination();
       continue;
+    }
+    if (put < 0 && errno == EPIPE) {
+      // The reader has gone (keldoran --show NAME | head): end as a shell's
+      // tools end then, quietly, by the signal the handlers set aside.
+      std::signal(SIGPIPE, SIG_DFL);
+      std::raise(SIGPIPE);
     }
     if (put <= 0) {
       *why = std::strerror(put < 0 ? errno : EIO);

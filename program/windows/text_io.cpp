@@ -93,6 +93,7 @@ bool ReadDocument(const std::string& file, std::size_t limit, std::string* text,
     if (!ReadFile(in, buffer, want, &got, nullptr)) {
       // The writer of a pipe has closed it: the end of the document.
       if (GetLastError() == ERROR_BROKEN_PIPE) break;
+      CheckTermination();  // Ctrl+C cut a read from the console short
       ok = Failed(why);
       break;
     }
