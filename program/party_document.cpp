@@ -18,8 +18,46 @@ constexpr int kVersion = 1;
 constexpr int kNameField = 1;
 constexpr int kLevelField = 5;
 
+// Longer numbers end the document: the parser would copy so long a token
+// several times over into its words about it.
+constexpr std::size_t kLongestNumber = 100;
+
+bool IsNumberCharacter(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// How far the parser has read the document, and whether a number outside
+// the strings has run too long.
+struct Reading {
+  std::size_t read = 0;
+  bool inString = false;
+  bool escaped = false;
+  std::size_t numberRun = 0;
+  bool stopped = false;
+  void Take(char c) {
+    ++read;
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+      numberRun = 0;
+    } else if (IsNumberCharacter(c)) {
+      stopped = stopped || ++numberRun > kLongestNumber;
+    } else {
+      numberRun = 0;
+    }
+  }
+};
+
 // The document's text as the parser reads it, counted, so that each value's
-// place can be told from how far the parser has read when it reports it.
+// place can be told from how far the parser has read when it reports it;
+// the text seems to end where a number has run too long.
 class CountingIterator {
  public:
   using iterator_category = std::input_iterator_tag;
@@ -27,11 +65,10 @@ class CountingIterator {
   using difference_type = std::ptrdiff_t;
   using pointer = const char*;
   using reference = const char&;
-  CountingIterator(const char* at, std::size_t* read) : at_(at), read_(read) {}
+  CountingIterator(const char* at, Reading* reading) : at_(at), reading_(reading) {}
   reference operator*() const { return *at_; }
   CountingIterator& operator++() {
-    ++at_;
-    ++*read_;
+    reading_->Take(*at_++);
     return *this;
   }
   CountingIterator operator++(int) {
@@ -39,12 +76,12 @@ class CountingIterator {
     ++*this;
     return before;
   }
-  bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
-  bool operator!=(const CountingIterator& other) const { return at_ != other.at_; }
+  bool operator==(const CountingIterator& other) const { return at_ == other.at_ || reading_->stopped; }
+  bool operator!=(const CountingIterator& other) const { return !(*this == other); }
 
  private:
   const char* at_;
-  std::size_t* read_;
+  Reading* reading_;
 };
 
 // Lines and columns of byte offsets, asked for in increasing order.
@@ -117,7 +154,7 @@ class DocumentReader final : public nlohmann::json_sax<nlohmann::json> {
     NameTables names;
     BuildFieldTable(table_, names);
   }
-  std::size_t read = 0;  // how far the parser has read
+  Reading reading;
   std::vector<Pending> pending;
   std::string syntax;  // the parser's words for a document that is no JSON
   Position syntaxAt;
@@ -160,6 +197,10 @@ class DocumentReader final : public nlohmann::json_sax<nlohmann::json> {
     if (words.size() > kShown) words = words.substr(0, kShown) + "...";
     syntax = words;
     syntaxAt = lines_.At(position == 0 ? 0 : std::min(position - 1, text_.size()));
+    if (reading.stopped) {
+      syntax = "a number of more than " + std::to_string(kLongestNumber) + " characters";
+      syntaxAt = lines_.At(reading.read - reading.numberRun);
+    }
     return false;
   }
 
@@ -176,12 +217,9 @@ class DocumentReader final : public nlohmann::json_sax<nlohmann::json> {
     return -1;
   }
 
-  static bool IsNumberCharacter(char c) {
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-  }
   // A number is followed by one character read ahead (none at the end).
   Scalar NumberToken() {
-    std::size_t end = read;
+    std::size_t end = reading.read;
     if (end > 0 && !IsNumberCharacter(text_[end - 1])) --end;
     std::size_t start = end;
     while (start > 0 && IsNumberCharacter(text_[start - 1])) --start;
@@ -193,7 +231,7 @@ class DocumentReader final : public nlohmann::json_sax<nlohmann::json> {
   // The opening quote of the string the parser has just read: the last quote
   // before its closing one that no backslash escapes.
   std::size_t StringStart() const {
-    std::size_t at = read >= 2 ? read - 2 : 0;
+    std::size_t at = reading.read >= 2 ? reading.read - 2 : 0;
     for (; at > 0; --at) {
       if (text_[at] != '"') continue;
       std::size_t slashes = 0;
@@ -205,7 +243,7 @@ class DocumentReader final : public nlohmann::json_sax<nlohmann::json> {
   bool Literal(std::size_t length, Scalar::Kind kind) {
     Scalar scalar;
     scalar.kind = kind;
-    const std::size_t start = read >= length ? read - length : 0;
+    const std::size_t start = reading.read >= length ? reading.read - length : 0;
     scalar.at = lines_.At(start);
     scalar.raw = std::string(text_.substr(start, length));
     return OnScalar(scalar);
@@ -287,7 +325,7 @@ class DocumentReader final : public nlohmann::json_sax<nlohmann::json> {
       ++skip_;
       return true;
     }
-    const Position at = lines_.At(read > 0 ? read - 1 : 0);
+    const Position at = lines_.At(reading.read > 0 ? reading.read - 1 : 0);
     if (stack_.empty()) {
       if (!object) return Refuse(true, at, "the document is a list; it must be an object ({...}), as --export writes it");
       stack_.push_back(Frame{Level::kTop});
@@ -576,8 +614,8 @@ std::string ExportDocument(const Party& party, const PartyTables& tables, const 
 void ParseDocument(std::string_view text, const std::string& label, ImportRequest* request, Problems* problems) {
   *request = ImportRequest{};
   DocumentReader reader(text, request);
-  Json::sax_parse(CountingIterator(text.data(), &reader.read), CountingIterator(text.data() + text.size(), &reader.read),
-                  &reader);
+  Json::sax_parse(CountingIterator(text.data(), &reader.reading),
+                  CountingIterator(text.data() + text.size(), &reader.reading), &reader);
   if (!reader.syntax.empty()) {
     problems->Add(Place(label, reader.syntaxAt) + "not valid JSON: " + reader.syntax);
     return;

@@ -121,6 +121,8 @@ TEST_F(PartyTextE2eTest, DocumentsAndTheirWordsAndStatuses) {
        "keldoran: party.json:1:1: the document is a list; it must be an object ({...}), as --export writes it\n" +
            nothing,
        false},
+      {"a number longer than any", one + "\"STR\": 1" + std::string(200, '0') + end, {}, 65, "",
+       "keldoran: party.json:1:65: not valid JSON: a number of more than 100 characters\n" + nothing, false},
       {"too large", "{}" + big, {}, 65, "",
        "keldoran: party.json: larger than 1 MiB, which no party's document is; nothing was written\n", false},
       {"a party that is not there", "{\"party\": \"NOBODY\"}", {}, 1, "",
