@@ -4,10 +4,14 @@
 // - the search: the time from Enter on the name to the painted editor, on a
 //   large save file in the page cache (random bytes, the party at the end),
 //   beside `cat FILE` and `grep -c -F NAME FILE` on the same file in the same
-//   run, both started without a shell, their output to /dev/null.
+//   run, both started without a shell, their output to /dev/null;
+// - `keldoran --export NAME` on the same file, its output to /dev/null, and
+//   its peak memory, beside the editor's search.
 // Each run is a fresh process. Run by hand:
 //   keldoran_bench [MiB ...]        (default 256)
+// KELDORAN_BENCH_BINARY names another build's keldoran to measure.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/command_run.h"
 #include "tests/e2e/pty_terminal.h"
 #include "tools/sample.h"
 
@@ -38,8 +43,15 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// A command's wall time, started directly (no shell), its output to /dev/null.
-double TimeCommand(const std::vector<std::string>& command) {
+// The binary measured: this build's, or the one the environment names.
+std::string Binary() {
+  const char* other = std::getenv("KELDORAN_BENCH_BINARY");
+  return other != nullptr && other[0] != '\0' ? other : keldoran::testing::KeldoranBinary();
+}
+
+// A command's wall time, started directly (no shell), its output to
+// /dev/null; with peakKiB, also its maximum resident set.
+double TimeCommand(const std::vector<std::string>& command, long* peakKiB = nullptr) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -52,7 +64,9 @@ double TimeCommand(const std::vector<std::string>& command) {
     _exit(127);
   }
   int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+  if (peakKiB != nullptr) *peakKiB = usage.ru_maxrss;
   return Ms(start);
 }
 
@@ -129,6 +143,7 @@ struct Run {
 Run TimeEditor(const std::string& folder) {
   keldoran::testing::PtyOptions options;
   options.folder = folder;
+  options.binary = Binary();
   keldoran::testing::PtyTerminal t(options);
   if (!t.WaitForText(21, 5, "----->: ")) return {-1, -1};
   t.Send(kName);
@@ -163,12 +178,16 @@ int main(int argc, char** argv) {
     if (!WriteSaveFile(file, size)) return 1;
     const std::vector<std::string> catCommand = {"cat", file};
     const std::vector<std::string> grepCommand = {"grep", "-c", "-F", kName, file};
+    const std::vector<std::string> exportCommand = {Binary(), "--export", kName, folder};
     TimeCommand(catCommand);  // into the page cache
-    std::vector<double> cat, grep, editor;
-    long peak = 0;
+    std::vector<double> cat, grep, editor, exported;
+    long peak = 0, exportPeak = 0;
     for (int run = 0; run < kRuns; ++run) {
       cat.push_back(TimeCommand(catCommand));
       grep.push_back(TimeCommand(grepCommand));
+      long kib = 0;
+      exported.push_back(TimeCommand(exportCommand, &kib));
+      exportPeak = std::max(exportPeak, kib);
       Run r = TimeEditor(folder);
       if (r.ms < 0) {
         std::fprintf(stderr, "the editor did not open\n");
@@ -184,6 +203,9 @@ int main(int argc, char** argv) {
                 mib, e, editor[0], c, g);
     std::printf("%22s rate / cat's %.2f (goal 0.9) | rate / grep's %.2f (goal 2) | peak memory %ld KiB\n", "",
                 c / e, g / e, peak);
+    const double x = Median(exported);
+    std::printf("%22s --export %.1f ms | / the editor's search %.2f (goal 1.2) | / cat's %.2f | peak memory %ld KiB "
+                "(goal 8192)\n", "", x, x / e, x / c, exportPeak);
   }
   std::filesystem::remove_all(folder);
   return status;

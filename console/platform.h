@@ -47,6 +47,11 @@ std::string ForStandardError(std::string_view text);
 // asks the program to end.
 void InstallSignalHandlers();
 
+// After InstallSignalHandlers, for a run with no screen and so no interrupt
+// key (the command line's options): the interrupt (Ctrl+C in the shell, on
+// Windows also Ctrl+Break) asks the program to end, as SIGTERM does.
+void InterruptEndsProgram();
+
 // The signal that the program, once the console is given back, ends by after
 // this request to end: the request's own where it is a signal, 0 where the
 // platform has none and the exit status alone tells it.

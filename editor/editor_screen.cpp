@@ -1,5 +1,7 @@
 #include "editor/editor_screen.h"
 
+#include "editor/field_presenter.h"
+
 namespace keldoran {
 
 int LabelColour(int field) {

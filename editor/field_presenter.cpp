@@ -4,6 +4,10 @@
 
 namespace keldoran {
 
+void WriteValueText(Console& console, const NameTables& names, const CharacterRecord& record, int field) {
+  WriteText(console, ValueText(names, record, field));
+}
+
 ValueBinding ShowField(EditorState& state, int fieldNumber) {
   if (fieldNumber < 1 || fieldNumber > kFieldCount) return ValueBinding{};
   Console& console = state.console;
@@ -14,17 +18,7 @@ ValueBinding ShowField(EditorState& state, int fieldNumber) {
 
   if (fieldNumber >= kFirstEquipmentField && fieldNumber <= kLastEquipmentField) {
     MoveCursor(console, kItemNameColumn, kItemNameRow);
-    std::uint16_t item = binding.wordRef.Get();
-    if (item == 0) {
-      WriteText(console, std::string(kItemNameLength, ' '));
-    } else if (item < kItemCount) {
-      WriteText(console, state.itemNames[item]);
-    } else {
-      // Only a file can hold a number past the list; its line must not show a stale name.
-      std::string unknown(kUnknownName);
-      unknown.resize(kItemNameLength, ' ');
-      WriteText(console, unknown);
-    }
+    WriteText(console, ItemText(state.itemNames, binding.wordRef.Get()));
   }
   return binding;
 }

@@ -2,12 +2,10 @@
 
 #include <cstdint>
 
+#include "fields/field_values.h"
+
 namespace keldoran {
 namespace {
-
-void LowerTo(CharacterRecord& record, std::size_t current, std::size_t maximum) {
-  if (GetU16(record, current) > GetU16(record, maximum)) SetU16(record, current, GetU16(record, maximum));
-}
 
 std::int16_t Amount(std::int16_t step, std::string_view op) {
   int amount = step;
@@ -45,28 +43,13 @@ bool Step(const ValueBinding& binding, bool armor, std::int16_t amount, std::int
 
 }  // namespace
 
-void EnforceMaxima(CharacterRecord& record) {
-  LowerTo(record, record::kHitPoints, record::kHitPointsMax);
-  LowerTo(record, record::kStamina, record::kStaminaMax);
-  for (std::size_t realm = 0; realm < record::kRealms; ++realm) {
-    LowerTo(record, record::SpellCurrent(realm), record::SpellMaximum(realm));
-  }
-}
-
 void AdjustField(EditorState& state, int fieldNumber, std::string_view op, const ValueBinding& binding) {
   const FieldDescriptor& row = state.fieldTable[static_cast<std::size_t>(
       fieldNumber >= 1 && fieldNumber <= kFieldCount ? fieldNumber : 0)];
   const bool armor = FieldKind(fieldNumber) == ValueKind::Armor;
-  if (Step(binding, armor, Amount(row.step, op), row.upperBound)) {
-    if (armor) {
-      for (std::size_t i = 0; i < record::kArmorCopyCount; ++i) {
-        state.record.bytes[record::kArmorCopies + i] = binding.byteRef.Get();
-      }
-    }
-  } else {
-    WriteAt(state.console, "ERROR!!!", 0, 23, colours::kBlinkingWhite);
-  }
-  EnforceMaxima(state.record);
+  const bool accepted = Step(binding, armor, Amount(row.step, op), row.upperBound);
+  if (!accepted) WriteAt(state.console, "ERROR!!!", 0, 23, colours::kBlinkingWhite);
+  KeepConsistent(state.record, accepted && armor);
 }
 
 }  // namespace keldoran

@@ -11,7 +11,4 @@ namespace keldoran {
 // stamina and spell points within their maxima, whatever the outcome.
 void AdjustField(EditorState& state, int fieldNumber, std::string_view op, const ValueBinding& binding);
 
-// The consistency rules of a record on their own.
-void EnforceMaxima(CharacterRecord& record);
-
 }  // namespace keldoran

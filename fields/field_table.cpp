@@ -1,5 +1,6 @@
 #include "fields/field_table.h"
 
+#include <cstdio>
 #include <iterator>
 #include <string_view>
 
@@ -160,26 +161,44 @@ ValueBinding BindField(CharacterRecord& record, int field) {
   return binding;
 }
 
-void WriteValueText(Console& console, const NameTables& names, const CharacterRecord& record, int field) {
-  if (field < 1 || field > kFieldCount) return;
+namespace {
+
+// A number in decimal, right-aligned in the width with leading blanks; a
+// longer one in full.
+std::string NumberText(std::int32_t value, int width) {
+  char digits[16];
+  const int length = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
+  std::string text;
+  if (width > length) text.assign(static_cast<std::size_t>(width - length), ' ');
+  text.append(digits, static_cast<std::size_t>(length));
+  return text;
+}
+
+}  // namespace
+
+std::string ValueText(const NameTables& names, const CharacterRecord& record, int field) {
+  if (field < 1 || field > kFieldCount) return "";
   const FieldStorage& storage = StorageOf(field);
   const std::uint8_t* cell = &record.bytes[storage.offset];
   switch (storage.kind) {
-    case ValueKind::Name:
-      for (std::size_t i = 0; i < record::kNameLength; ++i) {
-        WriteText(console, std::string_view(reinterpret_cast<const char*>(cell + i), 1));
-      }
-      return;
-    case ValueKind::Gender: WriteText(console, GenderName(names, *cell)); return;
-    case ValueKind::Race: WriteText(console, RaceName(names, *cell)); return;
-    case ValueKind::Occupation: WriteText(console, OccupationName(names, *cell)); return;
-    case ValueKind::Armor: WriteNumber(console, static_cast<std::int8_t>(*cell), storage.textWidth); return;
-    case ValueKind::Age: WriteNumber(console, ShownAge(GetU16(cell)), storage.textWidth); return;
-    case ValueKind::Signed: WriteNumber(console, GetI32(cell), storage.textWidth); return;
-    case ValueKind::Unsigned:
-      WriteNumber(console, storage.cellWidth == 1 ? GetU8(cell) : GetU16(cell), storage.textWidth);
-      return;
+    case ValueKind::Name: return std::string(reinterpret_cast<const char*>(cell), record::kNameLength);
+    case ValueKind::Gender: return std::string(GenderName(names, *cell));
+    case ValueKind::Race: return std::string(RaceName(names, *cell));
+    case ValueKind::Occupation: return std::string(OccupationName(names, *cell));
+    case ValueKind::Armor: return NumberText(static_cast<std::int8_t>(*cell), storage.textWidth);
+    case ValueKind::Age: return NumberText(ShownAge(GetU16(cell)), storage.textWidth);
+    case ValueKind::Signed: return NumberText(GetI32(cell), storage.textWidth);
+    case ValueKind::Unsigned: return NumberText(storage.cellWidth == 1 ? GetU8(cell) : GetU16(cell), storage.textWidth);
   }
+  return "";
+}
+
+std::string ItemText(const ItemNameTable& items, std::uint16_t item) {
+  if (item == 0) return std::string(kItemNameLength, ' ');
+  if (item < kItemCount) return items[item];
+  std::string unknown(kUnknownName);
+  unknown.resize(kItemNameLength, ' ');
+  return unknown;
 }
 
 }  // namespace keldoran

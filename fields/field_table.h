@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
 #include "fields/name_tables.h"
 #include "savedata/character_record.h"
+#include "savedata/item_names.h"
 
 namespace keldoran {
 
@@ -86,7 +86,15 @@ struct ValueBinding {
 // The binding of a field 1..89 to its cell; empty for the name and for numbers outside 1..89.
 ValueBinding BindField(CharacterRecord& record, int field);
 
-// Writes the field's value text at the cursor, as the record holds it now.
-void WriteValueText(Console& console, const NameTables& names, const CharacterRecord& record, int field);
+// The field's value text as the screen writes it after the label, for the
+// record as it holds it now: a number right-aligned in its width, a name as
+// its table has it, the seven bytes of the name as they are. Empty for
+// numbers outside 1..89.
+std::string ValueText(const NameTables& names, const CharacterRecord& record, int field);
+
+// The text of an item number on the item name line: blanks for 0, the item's
+// name, or "?? UNKNOWN ??" for a number past the list (the blanks keep a
+// stale name from showing).
+std::string ItemText(const ItemNameTable& items, std::uint16_t item);
 
 }  // namespace keldoran

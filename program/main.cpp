@@ -1,6 +1,7 @@
-// Entry: answers --help and --version, takes over the platform's console (the
-// terminal on Unix, the Windows console), runs the program and turns every way
-// out into the console given back and an exit status.
+// Entry: answers --help and --version, runs the party's options without a
+// console, or takes over the platform's console (the terminal on Unix, the
+// Windows console), runs the editor and turns every way out into the console
+// given back and an exit status.
 #include <csignal>
 #include <cstdio>
 
@@ -14,12 +15,24 @@ int main(int argc, char** argv) {
   using namespace keldoran;
   argv = CommandLineArguments(&argc, argv);
   // Decided before the console or any file is touched.
-  if (std::optional<int> status = AnswerCommandLine(argc, argv); status) {
-    // A refused argument (a file dropped onto the program in place of a folder).
+  CommandLine line;
+  if (std::optional<int> status = AnswerCommandLine(argc, argv, &line); status) {
+    // A refused argument (something dropped onto the program that is neither a folder nor a file).
     if (*status == 2) KeepWindowToBeRead();
     return *status;
   }
   InstallSignalHandlers();
+  if (!line.edit) {
+    // No terminal: no key to break off with, so Ctrl+C ends the run.
+    InterruptEndsProgram();
+    SystemFileOps files;
+    CommandEnding ending = RunPartyCommand(line.command, files);
+    if (ending.signal != 0) {
+      std::signal(ending.signal, SIG_DFL);
+      std::raise(ending.signal);
+    }
+    return ending.status;
+  }
   std::string why;
   std::unique_ptr<ConsoleDevice> device = OpenSystemConsole(&why);
   if (!device) {
@@ -30,7 +43,7 @@ int main(int argc, char** argv) {
 
   Console console(*device);
   SystemFileOps files;
-  Ending ending = RunToTheEnd(console, files);
+  Ending ending = RunToTheEnd(console, files, line.command.saveFile, line.command.saveNamed);
   device->Restore(console.screen);
   // Every end leaves the prompt that follows, and any words, below the kept
   // screen: after the closing screen's Enter the cursor is there already;

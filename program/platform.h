@@ -2,6 +2,7 @@
 // program/posix/ provides it for Unix, program/windows/ for Windows.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace keldoran {
@@ -33,6 +34,11 @@ char** CommandLineArguments(int* argc, char** argv);
 // before any file is touched; false, with the system's reason in *why, when
 // it does not exist, is not a folder or cannot be entered.
 bool EnterGameFolder(const char* folder, std::string* why);
+// Whether a name names something that is there and is no folder (a save
+// file named in place of the game's folder).
+bool NamesAFile(const char* name);
+// What separates a folder from the name in it.
+extern const char* const kFolderSeparators;
 
 // The current folder as an absolute path, for the words that say where a
 // file was looked for; empty where the system cannot tell.
@@ -51,5 +57,19 @@ std::string MakeFolderWritableAdvice(const std::string& folder);
 // How to give a text file whose lines end in line feeds alone the carriage
 // returns of DOS: a command to type in the game's folder.
 std::string LineEndAdvice(const std::string& file);
+
+// For the command line's options on the party (program/posix/text_io.cpp,
+// program/windows/text_io.cpp).
+// A name typed on the command line in the PC's characters, as the keys
+// typed at the prompt give them; false where it holds a character the PC has not.
+bool PcTextOfArgument(const char* argument, std::string* pc);
+// Whether what the options print is UTF-8 (else ASCII, the rest escaped).
+bool OutputUsesUtf8();
+// Writes text whole to standard output: to a console as its characters, to
+// anything else as its bytes. False, with the system's words in *why.
+bool WriteOutput(const std::string& text, std::string* why);
+// Reads a file or, for "-", standard input, as bytes, at most limit + 1 of
+// them (more than limit says it is too large). False, with the system's words.
+bool ReadDocument(const std::string& file, std::size_t limit, std::string* text, std::string* why);
 
 }  // namespace keldoran

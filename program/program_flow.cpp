@@ -140,9 +140,11 @@ bool ReportRuntimeError(Console& console, const IoFailure& failure) {
   return WriteUnchecked(console, FormatRuntimeError(failure) + "\r\n");
 }
 
-Ending RunToTheEnd(Console& console, FileOps& ops) {
+Ending RunToTheEnd(Console& console, FileOps& ops, const std::string& saveFile, bool saveNamed) {
   Ending ending;
   GameFiles files(ops);
+  files.saveFile = saveFile;
+  files.saveNamed = saveNamed;
   // What the run found to say on its way, after the words of its end.
   std::vector<std::string> found;
   try {

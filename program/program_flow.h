@@ -59,8 +59,10 @@ struct Ending {
 };
 
 // The whole program on the game's files in the current folder, reached
-// through the file operations, every way out turned into its ending.
-Ending RunToTheEnd(Console& console, FileOps& ops);
+// through the file operations, every way out turned into its ending. A save
+// file named on the command line (saveNamed) is edited by that name only.
+Ending RunToTheEnd(Console& console, FileOps& ops, const std::string& saveFile = kSaveFileName,
+                   bool saveNamed = false);
 // Once the terminal is given back: the report, where the screen could not
 // show it, on standard output (or standard error), then the words, each line
 // with every control character in it escaped.

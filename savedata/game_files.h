@@ -19,6 +19,13 @@ struct GameFiles {
   // only in case: set by the first open of each, used by every later one.
   std::string saveFile = kSaveFileName;
   std::string itemList = kItemListName;
+  // A save file named by the user (any name, a copy or the backup): opened
+  // by that name only, never looked up in another case.
+  bool saveNamed = false;
+  // For what only reads the party: the save is opened for reading alone. The
+  // editor opens it for writing at every read, so that a save it may not
+  // write is told at the start, not at the first Insert.
+  bool readOnly = false;
   // The copy of the save as it was before the run's first save.
   std::string Backup() const { return saveFile + ".bak"; }
 };

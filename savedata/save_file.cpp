@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "savedata/name_search.h"
 
@@ -18,9 +19,14 @@ bool IsLetterOrDigit(std::uint8_t b) {
 SearchResult FindCharacter(Progress& progress, GameFiles& files, std::string_view typedName) {
   progress.Searching();
   // The save file is looked up here, at the run's first open of it.
-  OpenFile file(files.ops, &files.saveFile, true, Activity::kSearch);
-  std::int64_t offset = SearchName(file, typedName);
-  file.Close();
+  std::optional<OpenFile> file;
+  if (files.saveNamed) {
+    file.emplace(files.ops, files.saveFile, !files.readOnly, Activity::kSearch);
+  } else {
+    file.emplace(files.ops, &files.saveFile, !files.readOnly, Activity::kSearch);
+  }
+  std::int64_t offset = SearchName(*file, typedName);
+  file->Close();
   SearchResult result;
   result.nameFound = offset >= 0;
   result.nameOffset = result.nameFound ? offset : 0;
@@ -28,7 +34,7 @@ SearchResult FindCharacter(Progress& progress, GameFiles& files, std::string_vie
 }
 
 void LoadRoster(GameFiles& files, std::int64_t nameOffset, Roster& roster, int& currentIndex) {
-  OpenFile file(files.ops, files.saveFile, true, Activity::kRoster);
+  OpenFile file(files.ops, files.saveFile, !files.readOnly, Activity::kRoster);
   const std::int64_t size = file.Size();
   for (RosterEntry& entry : roster) entry.name.clear();
   std::uint8_t block[kRecordSize];
@@ -48,7 +54,7 @@ void LoadRoster(GameFiles& files, std::int64_t nameOffset, Roster& roster, int& 
 }
 
 void ReadCharacter(GameFiles& files, std::int64_t offset, CharacterRecord& record, RecordSnapshot* seen) {
-  OpenFile file(files.ops, files.saveFile, true, Activity::kReadRecord);
+  OpenFile file(files.ops, files.saveFile, !files.readOnly, Activity::kReadRecord);
   std::uint8_t block[kRecordSize];
   std::size_t n = file.Read(block, kRecordSize, offset);
   std::memcpy(record.bytes.data(), block, n);

@@ -160,6 +160,8 @@ void InstallSignalHandlers() {
   InstallCrashHandlers();
 }
 
+void InterruptEndsProgram() { Install(SIGINT, OnTerminate); }
+
 int SignalToEndBy(int request) { return request; }
 
 void SetCrashRestore(const termios& modes, std::string_view endBytes) {

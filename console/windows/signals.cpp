@@ -15,6 +15,9 @@ namespace {
 constexpr int kHangUp = 1;  // the exit status is 128 + this, as after SIGHUP on Unix
 
 HANDLE wake = nullptr;
+// Ctrl+C and Ctrl+Break end a run that has no interrupt key, as SIGINT does.
+volatile LONG interruptEnds = 0;
+constexpr int kInterrupt = 2;  // SIGINT's number: the exit status is 130
 
 ConsoleAsFound crashRestore;
 volatile LONG crashArmed = 0;
@@ -36,6 +39,11 @@ extern "C" void OnAbort(int) {
 }
 
 BOOL WINAPI OnControl(DWORD event) {
+  if (interruptEnds != 0 && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) {
+    RequestTermination(kInterrupt);
+    if (wake != nullptr) SetEvent(wake);
+    return TRUE;
+  }
   switch (event) {
     case CTRL_BREAK_EVENT:
       RaiseInterrupt();
@@ -62,6 +70,8 @@ void InstallSignalHandlers() {
   SetUnhandledExceptionFilter(OnCrash);
   std::signal(SIGABRT, OnAbort);
 }
+
+void InterruptEndsProgram() { InterlockedExchange(&interruptEnds, 1); }
 
 void GiveBack(const ConsoleAsFound& found) {
   CONSOLE_CURSOR_INFO cursor{found.cursorSize, found.cursorVisible ? TRUE : FALSE};

@@ -1,5 +1,6 @@
 #include "program/platform.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,13 @@ bool EnterGameFolder(const char* folder, std::string* why) {
   *why = std::strerror(errno);
   return false;
 }
+
+bool NamesAFile(const char* name) {
+  struct stat info {};
+  return ::stat(name, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+const char* const kFolderSeparators = "/";
 
 std::string CurrentFolder() {
   std::vector<char> path(PATH_MAX + 1);

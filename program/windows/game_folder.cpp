@@ -37,6 +37,13 @@ bool EnterGameFolder(const char* folder, std::string* why) {
   return false;
 }
 
+bool NamesAFile(const char* name) {
+  const DWORD attributes = GetFileAttributesW(Utf16(name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+const char* const kFolderSeparators = "/\\";
+
 std::string CurrentFolder() {
   // The length asked for first: a folder's path may be longer than MAX_PATH.
   for (DWORD size = MAX_PATH + 1;;) {

@@ -110,10 +110,11 @@ TEST_F(GameFolderE2eTest, TheFolderArgumentWorksFromElsewhereAndAfterTheEndOfOpt
 }
 
 // Refused before the terminal is touched: nothing but the one line arrives.
+// (A save file itself is taken: the editor edits it.)
 TEST_F(GameFolderE2eTest, AMissingFolderOrAFileIsRefusedBeforeTheTerminalIsTouched) {
   WriteGame(game, "savegame.dbs", "equiplis.dat");
   const std::string missing = game.File("no-such-folder");
-  const std::string file = game.File("savegame.dbs");
+  const std::string file = game.File("savegame.dbs") + "/x";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{missing}, "keldoran: " + missing + ": No such file or directory"},
       {{file}, "keldoran: " + file + ": Not a directory"},
@@ -121,7 +122,7 @@ TEST_F(GameFolderE2eTest, AMissingFolderOrAFileIsRefusedBeforeTheTerminalIsTouch
       {{game.path(), game.path()}, "keldoran: one folder only, not also '" + game.path() + "'; try 'keldoran --help'."},
   };
   struct stat before {};
-  stat(file.c_str(), &before);
+  stat(game.File("savegame.dbs").c_str(), &before);
   for (const auto& [arguments, line] : cases) {
     SCOPED_TRACE(line);
     PtyTerminal t(In(game.path(), arguments));
@@ -132,7 +133,7 @@ TEST_F(GameFolderE2eTest, AMissingFolderOrAFileIsRefusedBeforeTheTerminalIsTouch
     EXPECT_EQ(run.err, line + "\n");
   }
   struct stat after {};
-  stat(file.c_str(), &after);
+  stat(game.File("savegame.dbs").c_str(), &after);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(Entries(game.path()), (std::vector<std::string>{"equiplis.dat", "savegame.dbs"}));
 }

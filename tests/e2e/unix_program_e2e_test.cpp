@@ -28,7 +28,7 @@ TEST(UnixProgramE2eTest, HelpVersionAndRefusedArguments) {
       {{"--version"}, 0, "keldoran " KELDORAN_VERSION "\n", nullptr},
       {{"-V"}, 0, "keldoran " KELDORAN_VERSION "\n", nullptr},
       {{"--bogus"}, 2, nullptr, "keldoran: unknown argument '--bogus'; try 'keldoran --help'.\n"},
-      {{"savegame.dbs"}, 2, nullptr, "keldoran: savegame.dbs: Not a directory\n"},
+      {{"savegame.dbs/x"}, 2, nullptr, "keldoran: savegame.dbs/x: Not a directory\n"},
       {{"--help", "-x"}, 2, nullptr, "keldoran: unknown argument '-x'; try 'keldoran --help'.\n"},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "savedata/character_record.h"
+#include "tests/e2e/command_run.h"
 #include "tests/e2e/pty_terminal.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/sample.h"
@@ -103,7 +105,8 @@ TEST_F(WindowsE2eTest, TheHelpIsInWindowsWordsAndSlashQuestionMarkAsksForIt) {
   const std::string text = help("--help");
   EXPECT_EQ(help("/?"), text);
   EXPECT_EQ(help("-h"), text);
-  EXPECT_EQ(text.rfind("Usage: keldoran.exe [--] [FOLDER]\n       keldoran.exe --help | --version\n", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("Usage: keldoran.exe [--] [FOLDER]\n       keldoran.exe [--] SAVEFILE\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\n       keldoran.exe --help | --version\n"), std::string::npos) << text;
   for (const char* words :
        {"read). Windows finds a name whatever its case (SAVEGAME.DBS), and the backup is\n"
         "the save's name as the folder holds it, plus .bak.\n",
@@ -395,6 +398,63 @@ TEST_F(WindowsE2eTest, AnotherProgramsLockOverAByteOfTheSaveIsWaitedForThen033) 
   EXPECT_NE(Screen(t).find("Runtime error 033 at 0014:0012."), std::string::npos) << Screen(t);
   EXPECT_EQ(folder.Read("savegame.dbs"), image.bytes);
   EXPECT_FALSE(std::filesystem::exists(folder.File("savegame.dbs.bak")));
+}
+
+class WindowsPartyTextE2eTest : public WindowsE2eTest {
+ protected:
+  Captured Run(bool windows, std::vector<std::string> arguments, std::string input = "") const {
+    CommandOptions options;
+    options.folder = folder.path();
+    options.arguments = std::move(arguments);
+    options.input = std::move(input);
+    options.environment = {"LANG=C.UTF-8"};
+    if (windows) {
+      options.binary = KELDORAN_WINDOWS_EXE;
+      options.launcher = "wine";
+      options.environment.push_back("WINEDEBUG=-all");
+    }
+    return RunCommand(options, 60000);
+  }
+};
+
+// Redirected, the Windows build exports the same bytes as this one, and an
+// import from its standard input writes the same save.
+TEST_F(WindowsPartyTextE2eTest, ExportAndImportThroughRedirection) {
+  const Captured native = Run(false, {"--export", "TAVISH"});
+  ASSERT_EQ(native.status, 0);
+  const Captured exported = Run(true, {"--export", "TAVISH"});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out, native.out);
+  const int str = image.bytes[static_cast<std::size_t>(image.nameOffset) + record::kAttributes + 584];
+  const std::string document = "{\"party\": \"TAVISH\", \"members\": [{\"name\": \"MIRELLE\", \"fields\": {\"STR\": " +
+                               std::to_string(str == 18 ? 17 : 18) + ", \"armor\": -5}}]}";
+  const Captured imported = Run(true, {"--import", "-"}, document);
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_NE(imported.out.find("member 2 MIRELLE, STR: "), std::string::npos) << imported.out;
+  const std::vector<std::uint8_t> written = folder.Read("savegame.dbs");
+  EXPECT_EQ(folder.Read("savegame.dbs.bak"), image.bytes);
+  folder.Write("savegame.dbs", image.bytes);
+  EXPECT_EQ(Run(false, {"--import", "-"}, document).out, imported.out);
+  EXPECT_EQ(folder.Read("savegame.dbs"), written);
+}
+
+// In the console, the PC's letters of a name typed on the command line find
+// the party, and its output shows them as the screen would.
+TEST_F(WindowsPartyTextE2eTest, ShowInTheConsole) {
+  sample::Options options;
+  options.members = {{"\x8eRIK", 3}};
+  options.trailingBytes = 0;  // one member, whose lines fit the window
+  image = sample::MakeSaveFile(options);
+  folder.Write("savegame.dbs", image.bytes);
+  PtyOptions shell = InAShell();
+  shell.rows = 100;
+  shell.arguments.insert(shell.arguments.end(), {"--show", "\u00c4RIK"});
+  PtyTerminal t(shell);
+  EXPECT_EQ(t.WaitExit(60000), 0) << Screen(t);
+  std::string all;
+  for (int row = 1; row <= 100; ++row) all += t.Row(row) + "\n";
+  EXPECT_NE(all.find("Member 1: RIK, record at offset 4096"), std::string::npos) << all;
+  EXPECT_NE(all.find("   1  Name:          \u00c4RIK"), std::string::npos) << all;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/scripted_device.h"
+#include <string>
+
+#include "fields/field_values.h"
 
 namespace keldoran {
 namespace {
@@ -10,17 +12,10 @@ namespace {
 class FieldTableTest : public ::testing::Test {
  protected:
   void SetUp() override { BuildFieldTable(table, names); }
-  std::string ValueText(int field) {
-    ClearScreen(console);
-    MoveCursor(console, 1, 1);
-    WriteValueText(console, names, record, field);
-    return testing::RowText(console.screen, 1, 1, console.screen.cursorColumn - 1);
-  }
+  std::string ValueText(int field) { return keldoran::ValueText(names, record, field); }
   FieldTable table;
   NameTables names;
   CharacterRecord record;
-  testing::ScriptedDevice device;
-  Console console{device};
 };
 
 TEST_F(FieldTableTest, ValuesStartWhereTheScreenHasThem) {
@@ -106,8 +101,7 @@ TEST_F(FieldTableTest, ValueTexts) {
 
   const std::uint8_t name[7] = {'A', 'B', 0, 'C', 0, 0, 0};
   std::copy_n(name, 7, record.bytes.begin());
-  EXPECT_EQ(ValueText(1).size(), 7u);
-  EXPECT_EQ(console.screen.At(3, 1).character, 0);  // shown as a blank cell
+  EXPECT_EQ(ValueText(1), std::string("AB\0C\0\0\0", 7));  // the zero bytes too, which show as blanks
 }
 
 TEST_F(FieldTableTest, BindingsNameTheCellInItsWidth) {
@@ -124,6 +118,46 @@ TEST_F(FieldTableTest, BindingsNameTheCellInItsWidth) {
   EXPECT_EQ(BindField(record, 55).wordRef.at, &record.bytes[64 + 12 * 19]);
   EXPECT_EQ(BindField(record, 56).byteRef.at, &record.bytes[376]);
   EXPECT_EQ(BindField(record, 16).byteRef.at, &record.bytes[368]);
+}
+
+// The names the party's text form gives the fields, and the numbers a field
+// holds as the import reads and stores them.
+TEST_F(FieldTableTest, KeysAndStoredValues) {
+  const std::pair<int, const char*> keys[] = {
+      {1, "name"},     {8, "armor"},  {12, "hitPointsMax"}, {15, "mks"},      {16, "STR"},
+      {23, "KAR"},     {25, "fireMax"}, {33, "mentalMax"},  {36, "slot1"},    {55, "slot20"},
+      {56, "WAND & DAGGER"}, {75, "REFLEXTION"}, {89, "KIRIJITSU"},
+  };
+  for (auto [field, key] : keys) {
+    EXPECT_EQ(FieldKey(field), key);
+    EXPECT_EQ(FieldOfKey(key), field);
+  }
+  EXPECT_EQ(FieldOfKey("str"), 0);
+  EXPECT_EQ(FieldOfKey("WAND & DAGGER "), 0);
+  for (int field = 1; field <= kFieldCount; ++field) EXPECT_EQ(FieldOfKey(FieldKey(field)), field);
+
+  const std::tuple<int, std::int32_t, std::size_t, std::vector<std::uint8_t>> stores[] = {
+      {8, -5, record::kArmor, {251}},            {8, 10, record::kArmor, {10}},
+      {9, 999, record::kAge, {0xE7, 0x03}},      {6, 999999999, record::kExperience, {0xFF, 0xC9, 0x9A, 0x3B}},
+      {36, 600, record::ItemNumber(1), {0x58, 0x02}}, {89, 100, record::kSkills + 33, {100}},
+  };
+  for (const auto& [field, value, offset, bytes] : stores) {
+    SCOPED_TRACE(field);
+    CharacterRecord before = record;
+    StoreValue(record, field, value);
+    EXPECT_EQ(StoredValue(record, field), value);
+    for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(record.bytes[offset + i], bytes[i]);
+    for (std::size_t i = 0; i < kRecordSize; ++i) {
+      if (i < offset || i >= offset + bytes.size()) {
+        EXPECT_EQ(record.bytes[i], before.bytes[i]) << i;
+      }
+    }
+  }
+  record.bytes[record::kArmor] = 128;
+  EXPECT_EQ(StoredValue(record, 8), -128);
+  EXPECT_EQ(StoredValue(record, 1), 0);
+  EXPECT_EQ(LowerLimit(8), -5);
+  EXPECT_EQ(LowerLimit(9), 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/keldoran-fuzz-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 status=0
-for name in key_decoder item_names search roster editor; do
+for name in key_decoder item_names search roster editor import; do
   if [ "$mode" = runs ]; then
     runs=$value
     [ "$name" = editor ] && runs=$((value / 10))
