@@ -147,13 +147,14 @@ elseif(NOT WIN32)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   if(KELDORAN_DEBIAN_ARCH)
-    # Another CPU's package: its Depends from the shlibs files of the
-    # target's packages in the sysroot, as dpkg-shlibdeps would take them
-    # from the installed packages (cpack_project.cmake).
+    # Another CPU's package: its Depends from the symbols and shlibs files
+    # of the target's packages in the sysroot, as dpkg-shlibdeps would take
+    # them from the installed packages (cpack_project.cmake).
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KELDORAN_DEBIAN_ARCH})
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
     set(CPACK_KELDORAN_CROSS_BINARY ${PROJECT_BINARY_DIR}/keldoran)
     set(CPACK_KELDORAN_OBJDUMP ${CMAKE_OBJDUMP})
+    set(CPACK_KELDORAN_SYMBOLS ${KELDORAN_SYSROOT}/symbols)
     set(CPACK_KELDORAN_SHLIBS ${KELDORAN_SYSROOT}/shlibs)
   else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
